@@ -1,0 +1,164 @@
+// `tonesentry listen`: keys from a virtual input fed with a key sequence (in this process, which
+// drives the virtual device), from a real ALSA capture device reading a file (the tool itself), and
+// the messages when there is nothing to listen to.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AlsaFileDevices.h"
+#include "AudioFixtures.h"
+#include "ToolRunner.h"
+#include "VirtualDeviceList.h"
+#include "audiolib/devices/VirtualDevices.h"
+#include "cli/CliStartup.h"
+#include "cli/ListenCommand.h"
+#include "dtmf/SyntheticAudio.h"
+
+namespace {
+
+using namespace clitest;
+
+constexpr int kRate = 48000;
+const std::string kKeys = "159#";
+constexpr double kToneMs = 100;
+constexpr double kPauseMs = 150;  // keys start every 250 ms
+
+// Stereo floats: 300 ms of silence, then each key on both channels followed by a pause.
+std::vector<float> KeySequence() {
+  std::vector<float> mono;
+  synthaudio::AppendSilence(mono, kRate, 300);
+  for (const char key : kKeys) {
+    synthaudio::AppendTonePair(mono, kRate, synthaudio::KeyTones(key, 0.3), kToneMs);
+    synthaudio::AppendSilence(mono, kRate, kPauseMs);
+  }
+  synthaudio::AppendSilence(mono, kRate, 300);
+  std::vector<float> stereo;
+  for (const float sample : mono) stereo.insert(stereo.end(), {sample, sample});
+  return stereo;
+}
+
+struct TPrintedKey {
+  char key;
+  double secondOfDay;
+};
+
+// Lines "YYYY-MM-DD HH:MM:SS.mmm  K"; fails the test on any other line.
+std::vector<TPrintedKey> ParseKeyLines(const std::string& out) {
+  static const std::regex line(R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d\.\d{3})  ([0-9A-D*#]))");
+  std::vector<TPrintedKey> keys;
+  std::istringstream lines(out);
+  std::string text;
+  while (std::getline(lines, text)) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(text, match, line)) << text;
+    if (match.empty()) continue;
+    keys.push_back({match[7].str()[0], std::stod(match[4]) * 3600 + std::stod(match[5]) * 60 + std::stod(match[6])});
+  }
+  return keys;
+}
+
+TEST(ListenCommand, PrintsTheKeysOfAVirtualInputWithTheWallClockTimesTheyStarted) {
+  const audiofixtures::TempDir dir;
+  const VirtualDeviceList list("input|Desk mic|mic|default; input|Line in|line");
+  audiolib::VirtualDevices::Instance().Reset();
+  audiofixtures::WriteWav(dir / "keys.wav", KeySequence(), kRate, 2, 32);
+  audiolib::VirtualDevices::Instance().SetInputFile("mic", (dir / "keys.wav").string());
+  std::ostringstream out;
+  {
+    const TCliModules modules(dir.path().string());
+    TListenOptions options;
+    options.input = "Desk mic";
+    options.durationSeconds = 2.0;
+    ASSERT_EQ(RunListen(options, out), 0);
+  }
+  audiolib::VirtualDevices::Instance().Reset();
+  const std::vector<TPrintedKey> keys = ParseKeyLines(out.str());
+  std::string found;
+  for (const TPrintedKey& key : keys) found += key.key;
+  ASSERT_EQ(found, kKeys) << out.str();
+  // The times are where the keys start in the captured audio, not when they were printed.
+  for (size_t i = 1; i < keys.size(); ++i) {
+    EXPECT_NEAR(keys[i].secondOfDay - keys[i - 1].secondOfDay, (kToneMs + kPauseMs) / 1000, 0.04) << out.str();
+  }
+}
+
+// The tool on a real ALSA capture PCM that reads a raw file of the key sequence (as fast as it is
+// asked for: the PCM has no clock).
+TEST(ListenTool, PrintsTheKeysTheAlsaCaptureDeviceReads) {
+  const audiofixtures::TempDir dir;
+  audiofixtures::AlsaFileDevices alsa;
+  // The PCM is read from when the device starts, a moment before listen's channel exists: a second
+  // of silence in front keeps the keys clear of that moment.
+  std::vector<float> samples(2 * kRate, 0.0f);
+  const std::vector<float> keys = KeySequence();
+  samples.insert(samples.end(), keys.begin(), keys.end());
+  audiofixtures::WriteBytes(alsa.CaptureRaw(),
+                            std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
+  const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' listen --input " +
+                                               audiofixtures::AlsaFileDevices::kCaptureDevice +
+                                               " --duration 2 --format csv");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "time,key,start_ms,duration_ms,low_db,high_db,twist_db");
+  std::string found;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},.,\d+,\d+,.*)"))) << line;
+    found += line[24];
+  }
+  EXPECT_EQ(found, kKeys) << run.out;
+}
+
+TEST(ListenTool, NamesWhatIsMissingAndFailsWhenThereIsNothingToListenTo) {
+  struct Case {
+    std::string devices;  // the virtual device list
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"output|Speakers|spk|default", "listen --duration 1", "tonesentry: no input device exists\n"},
+      {"input|Desk mic|mic", "listen --input Nothing --duration 1",
+       "tonesentry: no input device named 'Nothing' (tonesentry devices lists them)\n"},
+      {"input|Desk mic|mic", "listen --input 9", "tonesentry: the settings have no input 9 (they list 4)\n"},
+  };
+  const audiofixtures::TempDir dir;
+  for (const Case& c : cases) {
+    const VirtualDeviceList list(c.devices);
+    const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' " + c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.err, c.message) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+  }
+  // A settings entry without a device is reported by the live input with its error text.
+  const VirtualDeviceList list("input|Desk mic|mic");
+  const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' listen --input 1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("tonesentry: Input device error: No input device selected: ", 0), 0u) << run.err;
+}
+
+// The csv header shows that the tool listens (its signal handlers are in place): then it is sent
+// the signal, and it must end by itself with status 0.
+TEST(ListenTool, AnInterruptOrTerminationEndsListeningCleanly) {
+  const audiofixtures::TempDir dir;
+  const VirtualDeviceList list("input|Desk mic|mic|default");
+  for (const std::string signal : {"INT", "TERM"}) {
+    std::ofstream(dir / "listen.sh") << "'" << TONESENTRY_BIN << "' --settings-dir '" << dir.path().string()
+                                     << "' listen --format csv >listen.out 2>listen.err &\n"
+                                     << "pid=$!\n"
+                                     << "for i in $(seq 400); do grep -q '^time,' listen.out && break; sleep 0.05; done\n"
+                                     << "kill -" << signal << " $pid\n"
+                                     << "wait $pid\n";
+    const TToolRun run = RunShell(dir.path(), "sh listen.sh");
+    EXPECT_EQ(run.status, 0) << signal << ": " << ReadText(dir / "listen.err");
+    EXPECT_EQ(ReadText(dir / "listen.out"), "time,key,start_ms,duration_ms,low_db,high_db,twist_db\n") << signal;
+    EXPECT_EQ(ReadText(dir / "listen.err"), "") << signal;
+  }
+}
+
+}  // namespace
