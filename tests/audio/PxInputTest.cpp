@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AlsaFileDevices.h"
+#include "JackServer.h"
 #include "AudioFixtures.h"
 #include "VirtualDeviceList.h"
 #include "audio/AudioErrorText.h"
@@ -382,15 +383,17 @@ TEST_F(PxInputTest, WithoutAnErrorCallbackTheCallerOfCreateChanGetsTheError) {
 // no clock: the file is read as fast as the capture asks, starting when the device starts, which is
 // just before the first channel exists; so the consumer gets an unbroken stretch from some point of
 // the file to its end.
+// The capture PCM runs on the clock of a private JACK server, as a sound card would: a clockless
+// PCM hands its whole file over faster than any consumer takes it.
 TEST(PxInputAlsaTest, AConsumerReceivesWhatTheAlsaCaptureDeviceReadsUnbrokenToTheEnd) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // Slowed down by a sanitizer, the source publishes its first channel after the clockless PCM has
-  // read past blocks the consumer never gets, and a CI run saw a broken stretch. Until a source
-  // starts its device only once the first channel exists, this runs in the plain build only.
-  GTEST_SKIP() << "the capture start races the first channel under a sanitizer";
-#endif
+  if (!audiofixtures::AlsaFileDevices::JackCapturePluginInstalled()) {
+    GTEST_SKIP() << "the ALSA jack plugin (libasound2-plugins) is not installed";
+  }
+  static_assert(kRate == audiofixtures::JackServer::kRate);
   InitMainThread();
-  audiofixtures::AlsaFileDevices alsa;
+  audiofixtures::JackServer jack;
+  ASSERT_TRUE(jack.Running()) << jack.Log();
+  audiofixtures::AlsaFileDevices alsa(audiofixtures::CaptureClock::kJack);
   constexpr size_t kSamples = 2 * kRate;  // one second, stereo
   std::vector<float> ramp(kSamples);
   for (size_t i = 0; i < kSamples; ++i) ramp[i] = Ramp(i);

@@ -16,21 +16,34 @@ namespace audiofixtures {
 namespace {
 
 constexpr const char* kConfigVariable = "ALSA_CONFIG_PATH";
-constexpr const char* kSystemConfig = "/usr/share/alsa/alsa.conf";
+constexpr const char* kJackDevice = "tsjack";
 
-std::string Configuration(const std::filesystem::path& played, const std::filesystem::path& capture) {
-  return std::string("pcm.") + AlsaFileDevices::kNullDevice + " { type null }\n" +
+
+std::string Configuration(const std::filesystem::path& played, const std::filesystem::path& capture,
+                          CaptureClock captureClock) {
+  const bool jack = captureClock == CaptureClock::kJack;
+  std::string text = std::string("pcm.") + AlsaFileDevices::kNullDevice + " { type null }\n" +
          "pcm." + AlsaFileDevices::kPlayDevice + " { type file slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" file \"" + played.string() + "\" format \"wav\" }\n" +
          "pcm." + AlsaFileDevices::kCaptureDevice + " { type file slave.pcm \"" +
-         AlsaFileDevices::kNullDevice + "\" file \"/dev/null\" infile \"" + capture.string() +
-         "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
+         (jack ? kJackDevice : AlsaFileDevices::kNullDevice) + "\" file \"/dev/null\" infile \"" +
+         capture.string() + "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" }\n";
+  // Only a test that asks for the clock gets the JACK PCM: PortAudio opens every PCM it lists.
+  if (jack) {
+    text += std::string("pcm.") + kJackDevice +
+            " { type jack capture_ports { 0 system:capture_1 1 system:capture_2 } }\n";
+  }
+  return text;
 }
 
 }  // namespace
 
-AlsaFileDevices::AlsaFileDevices() {
+bool AlsaFileDevices::JackCapturePluginInstalled() {
+  return std::filesystem::exists(TONESENTRY_ALSA_PLUGIN_DIR "/libasound_module_pcm_jack.so");
+}
+
+AlsaFileDevices::AlsaFileDevices(CaptureClock captureClock) {
   if (const char* old = std::getenv(kConfigVariable)) oldConfigPath_ = old;
   const std::filesystem::path played = folder_ / "played.wav";
   if (mkfifo(played.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + played.string());
@@ -41,9 +54,9 @@ AlsaFileDevices::AlsaFileDevices() {
   std::signal(SIGPIPE, SIG_IGN);
   reader_ = std::thread([this] { ReadPipe(); });
   const std::filesystem::path config = folder_ / "asound.conf";
-  WriteBytes(config, Configuration(played, CaptureRaw()));
+  WriteBytes(config, Configuration(played, CaptureRaw(), captureClock));
   WriteBytes(CaptureRaw(), "");
-  const std::string path = std::string(kSystemConfig) + ":" + config.string();
+  const std::string path = std::string(TONESENTRY_HERMETIC_ALSA_CONF) + ":" + config.string();
   ::setenv(kConfigVariable, path.c_str(), 1);
 }
 

@@ -2,15 +2,21 @@
 // stream, and a PCM that captures from a raw file, so that tests play and record through the real
 // ALSA library (and PortAudio's ALSA host API) without sound hardware.
 //
-// The object writes the configuration in a temporary folder and points ALSA_CONFIG_PATH at the
-// system's alsa.conf followed by it (a changed path makes ALSA re-read its configuration at the next
-// open), then restores the variable. The system default PCM becomes the null one, so the default
+// The object writes the configuration in a temporary folder and points ALSA_CONFIG_PATH at ALSA's
+// built-in configuration without the machine's own files (see tests/HermeticAlsa.cmake) followed by
+// it (a changed path makes ALSA re-read its configuration at the next open), then restores the
+// variable. The system default PCM becomes the null one, so the default
 // output works too. Main test thread only (the environment is not thread-safe); create it before
 // the first device call of the test, since PortAudio reads the device list when it starts, and
 // close the devices on it before it goes.
 //
 // Null PCMs have no clock: ALSA takes or gives samples as fast as the reader asks, so a stream on
 // these devices runs far faster than real time, playing silence whenever its feeder is behind.
+// Constructed with CaptureClock::kJack, the capture PCM reads its file over the ALSA jack plugin
+// (Debian's libasound2-plugins) instead, through the ports of the test's private JACK server
+// (JackServer, which must run first): the file then arrives in real time at the server's rate,
+// as 32-bit float stereo, as from a sound card. JackCapturePluginInstalled tells whether the
+// plugin is there.
 // The play PCM therefore writes into a pipe that a thread of this object reads (nothing reaches the
 // disk) and keeps only what matters: everything from the first non-zero sample on, with every run
 // of silence longer than kKeptSilenceSamples shortened to that length.
@@ -29,6 +35,8 @@
 
 namespace audiofixtures {
 
+enum class CaptureClock { kNone, kJack };
+
 class AlsaFileDevices {
  public:
   static constexpr const char* kNullDevice = "tsnull";
@@ -36,7 +44,7 @@ class AlsaFileDevices {
   static constexpr const char* kCaptureDevice = "tscapture";  // reads CaptureRaw()
   static constexpr size_t kKeptSilenceSamples = 4096;
 
-  AlsaFileDevices();
+  explicit AlsaFileDevices(CaptureClock captureClock = CaptureClock::kNone);
   ~AlsaFileDevices();
   AlsaFileDevices(const AlsaFileDevices&) = delete;
   AlsaFileDevices& operator=(const AlsaFileDevices&) = delete;
@@ -44,6 +52,8 @@ class AlsaFileDevices {
   // What kPlayDevice has played so far (see above), as 32-bit floats: a stream opened as float
   // (PortAudio's paFloat32, as the library opens every stream) is written by ALSA as raw floats.
   std::vector<float> PlayedFloats() const;
+
+  static bool JackCapturePluginInstalled();
 
   // The raw file kCaptureDevice reads; it exists (empty) from construction.
   std::filesystem::path CaptureRaw() const { return folder_ / "capture.raw"; }

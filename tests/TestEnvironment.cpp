@@ -1,0 +1,22 @@
+// Runs before main in every test executable (an object file linked into each), so that the sound
+// libraries see the same environment on every machine, also when a test is run by hand:
+// - ALSA reads its built-in configuration only, without /etc/asound.conf, /etc/alsa/conf.d or
+//   ~/.asoundrc (a package such as libasound2-plugins adds PCMs there that PortAudio would probe);
+//   tests that need devices add their own configuration after it (AlsaFileDevices);
+// - JACK clients never start a server of their own: only a test's private server is reached, and
+//   no test reaches a server the machine happens to run.
+#include <cstdlib>
+
+namespace {
+
+struct TestEnvironment {
+  TestEnvironment() {
+    ::setenv("ALSA_CONFIG_PATH", TONESENTRY_HERMETIC_ALSA_CONF, 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    ::unsetenv("JACK_DEFAULT_SERVER");
+  }
+};
+
+const TestEnvironment environment;
+
+}  // namespace
