@@ -17,8 +17,8 @@
 #include <cmath>
 
 #include "app/details/KeyDetailsWindow.h"
-#include "audio/Audio.h"
-#include "audio/AudioErrorText.h"
+#include "audio/engine/Audio.h"
+#include "audio/errors/AudioErrorText.h"
 #include "audiolib/audiolib.h"
 #include "dtmf/FileAnalysis.h"
 #include "dtmf/ToneLog.h"

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <thread>
 
-#include "audio/AudioErrorText.h"
+#include "audio/errors/AudioErrorText.h"
 #include "dtmf/KeyReport.h"
 #include "cli/ProgressBar.h"
 #include "cli/SegmentedAnalysis.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "audio/AudioErrorText.h"
+#include "audio/errors/AudioErrorText.h"
 #include "platform/ReplacementFile.h"
 #include "playback/audio_dtmfgen.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "audio/PxInput.h"
+#include "audio/inputs/PxInput.h"
 #include "audiolib/audiolib.h"
 #include "cli/StopSignals.h"
 #include "dtmf/PcmAnalysis.h"

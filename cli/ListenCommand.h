@@ -21,7 +21,7 @@ struct TListenOptions {
 };
 
 // Main thread, with the modules initialised (cli/CliStartup.h). Captures through a live-input
-// consumer (audio/PxInput.h) and analyses on the road of piped PCM (dtmf/PcmAnalysis.h). Returns
+// consumer (audio/inputs/PxInput.h) and analyses on the road of piped PCM (dtmf/PcmAnalysis.h). Returns
 // the exit status: 0 after a clean end (interrupt, or the duration), 1 when the input cannot be
 // found or opened or stops delivering (the reason goes to standard error). Catches SIGINT and
 // SIGTERM while it runs.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "audio/AudioErrorText.h"
+#include "audio/errors/AudioErrorText.h"
 #include "dtmf/FileAnalysis.h"
 #include "dtmf/PcmAnalysis.h"
 #include "platform/MainThread.h"

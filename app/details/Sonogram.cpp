@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/AudioErrorText.h"
+#include "audio/errors/AudioErrorText.h"
 #include "audiolib/audiolib.h"
 
 namespace {

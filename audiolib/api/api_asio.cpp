@@ -1,5 +1,5 @@
 // The ASIO-style calls.
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/AsioDevices.h"
 

@@ -1,5 +1,5 @@
 // The calls on a channel's attributes and state: volume, slides, activity.
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/channels/Channel.h"

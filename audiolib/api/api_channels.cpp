@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "audiolib/channels/Channel.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 

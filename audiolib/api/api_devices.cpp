@@ -1,6 +1,6 @@
 // The device enumeration calls.
 #include "audiolib/devices/DeviceCatalog.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 
 using namespace audiolib;

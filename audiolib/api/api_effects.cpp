@@ -1,6 +1,6 @@
 // The effect calls: set, remove, parameters.
 #include "audiolib/api/EffectTable.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/channels/Channel.h"

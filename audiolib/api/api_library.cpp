@@ -1,7 +1,7 @@
 // The library-wide calls: devices, configuration, versions and the last error code.
-#include "audiolib/api/Config.h"
+#include "audiolib/base/Config.h"
 #include "audiolib/devices/Devices.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 
 using namespace audiolib;

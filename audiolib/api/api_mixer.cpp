@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "audiolib/devices/Devices.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/mixer/Mixer.h"
 #include "audiolib/streams/StreamArguments.h"

@@ -1,7 +1,7 @@
 // The calls of URL streams: creation, file positions and tags.
 #include <memory>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/Devices.h"

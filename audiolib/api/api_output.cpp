@@ -1,5 +1,5 @@
 // The calls that play channels on output devices and start and stop the devices.
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/channels/Channel.h"

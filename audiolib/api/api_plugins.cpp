@@ -2,7 +2,7 @@
 #include <memory>
 #include <mutex>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/plugins/AddOnLibrary.h"
 

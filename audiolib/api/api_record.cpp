@@ -1,5 +1,5 @@
 // The recording calls.
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/RecordDevices.h"

@@ -2,7 +2,7 @@
 #include <map>
 #include <mutex>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/Devices.h"

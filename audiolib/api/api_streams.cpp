@@ -3,7 +3,7 @@
 
 #include "audiolib/devices/Devices.h"
 #include "audiolib/streams/DummyStream.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/streams/FileStream.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/streams/ProcedureStream.h"

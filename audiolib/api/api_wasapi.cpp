@@ -1,5 +1,5 @@
 // The WASAPI-style calls.
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/WasapiDevices.h"
 

@@ -1,7 +1,7 @@
 #include "audiolib/channels/Channel.h"
 
-#include "audiolib/api/Config.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/Config.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/mixer/Mixer.h"
 
 namespace audiolib {

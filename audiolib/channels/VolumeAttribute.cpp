@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -1,6 +1,6 @@
 #include "audiolib/devices/AsioDevices.h"
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/DeviceCatalog.h"
 #include "audiolib/devices/VirtualDevices.h"
 

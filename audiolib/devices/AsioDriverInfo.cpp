@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/DeviceStream.h"
 #include "audiolib/devices/PortAudioLibrary.h"
 #include "audiolib/devices/VirtualDeviceBackend.h"

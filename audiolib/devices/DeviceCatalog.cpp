@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "audiolib/devices/Devices.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/PortAudioBackend.h"
 #include "audiolib/devices/VirtualDeviceBackend.h"
 #include "audiolib/devices/WasapiDevices.h"

@@ -1,7 +1,7 @@
 #include "audiolib/devices/Devices.h"
 
-#include "audiolib/api/Config.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/Config.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/DeviceCatalog.h"
 #include "audiolib/devices/PortAudioLibrary.h"
 #include "audiolib/devices/VirtualDevices.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
 
 namespace audiolib {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audiolib/api/Config.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/Config.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/VirtualStream.h"
 
 namespace audiolib {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/PortAudioLibrary.h"
 
 namespace audiolib {

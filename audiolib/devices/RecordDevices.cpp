@@ -1,6 +1,6 @@
 #include "audiolib/devices/RecordDevices.h"
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 #include "audiolib/channels/Channel.h"
 #include "audiolib/devices/DeviceCatalog.h"

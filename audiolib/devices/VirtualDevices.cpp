@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/VirtualStream.h"
 #include "audiolib/streams/FileDecoder.h"
 

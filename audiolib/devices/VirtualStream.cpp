@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/VirtualDeviceBackend.h"
 #include "audiolib/devices/VirtualDevices.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/DeviceCatalog.h"
 #include "audiolib/devices/VirtualDevices.h"
 

@@ -1,6 +1,6 @@
 #include "audiolib/dsp/Effect.h"
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/dsp/Biquad.h"
 #include "audiolib/dsp/CompressorEffect.h"
 #include "audiolib/dsp/FilterEffect.h"

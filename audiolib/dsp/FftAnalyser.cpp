@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

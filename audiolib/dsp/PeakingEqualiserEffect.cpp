@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/api/HandleTable.h"
 
 namespace audiolib {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audiolib/api/Config.h"
+#include "audiolib/base/Config.h"
 #include "audiolib/channels/Channel.h"
 
 namespace audiolib {

@@ -6,7 +6,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

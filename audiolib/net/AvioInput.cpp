@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/net/ByteRing.h"
 
 namespace audiolib {

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/net/ByteRing.h"
 #include "audiolib/net/IcyMetadataParser.h"
 #include "audiolib/net/OggCommentReader.h"

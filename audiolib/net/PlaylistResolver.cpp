@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/net/HttpDownload.h"
 
 namespace audiolib {

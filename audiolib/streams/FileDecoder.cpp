@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "audiolib/streams/CodecType.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

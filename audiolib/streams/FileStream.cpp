@@ -1,6 +1,6 @@
 #include "audiolib/streams/FileStream.h"
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

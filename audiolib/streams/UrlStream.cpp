@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "audiolib/api/Config.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/Config.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/net/AvioInput.h"
 #include "audiolib/net/ByteRing.h"
 #include "audiolib/net/HttpDownload.h"

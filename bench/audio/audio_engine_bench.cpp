@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/Audio.h"
-#include "audio/AudioErrorText.h"
+#include "audio/engine/Audio.h"
+#include "audio/errors/AudioErrorText.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/VirtualDevices.h"
 #include "platform/MainThread.h"

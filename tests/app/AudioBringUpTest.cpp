@@ -10,7 +10,7 @@
 #include "VirtualDeviceList.h"
 #include "app/QtMainThreadBridge.h"
 #include "app/Unit1.h"
-#include "audio/Audio.h"
+#include "audio/engine/Audio.h"
 #include "audiolib/audiolib.h"
 #include "dtmf/qv_dtmf.h"
 #include "platform/RecordingMessageBoxPresenter.h"

@@ -11,8 +11,8 @@
 #include "AlsaFileDevices.h"
 #include "AudioEngineFixture.h"
 #include "JackServer.h"
-#include "audio/Audio.h"
-#include "audio/AudioErrorText.h"
+#include "audio/engine/Audio.h"
+#include "audio/errors/AudioErrorText.h"
 #include "platform/MainThread.h"
 
 using namespace audioengine;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Audio.h"
+#include "audio/engine/Audio.h"
 #include "audiolib/audiolib.h"
 #include "audiolib/devices/VirtualDevices.h"
 #include "settings/system/SystemIni.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AudioFixtures.h"
-#include "audio/qv_dspmanager.h"
-#include "audio/qv_plugins.h"
+#include "audio/dsp/qv_dspmanager.h"
+#include "audio/dsp/qv_plugins.h"
 #include "audiolib/audiolib.h"
 #include "platform/MessageBox.h"
 #include "settings/system/BaseType.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "JackServer.h"
-#include "audio/InputSrc.h"
-#include "audio/PxInput.h"
+#include "audio/inputs/InputSrc.h"
+#include "audio/inputs/PxInput.h"
 #include "audiolib/audiolib.h"
 #include "platform/MainThread.h"
 #include "settings/system/InputDevice.h"

@@ -14,7 +14,7 @@
 
 #include "AudioEngineFixture.h"
 #include "VirtualDeviceList.h"
-#include "audio/Audio.h"
+#include "audio/engine/Audio.h"
 #include "platform/MainThread.h"
 
 using namespace audioengine;

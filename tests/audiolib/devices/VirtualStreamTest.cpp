@@ -11,7 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "VirtualDeviceList.h"
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/devices/DeviceStream.h"
 #include "audiolib/devices/VirtualDevices.h"
 

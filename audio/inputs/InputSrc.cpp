@@ -1,4 +1,4 @@
-#include "audio/InputSrc.h"
+#include "audio/inputs/InputSrc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "audio/AudioErrorText.h"
-#include "audio/PxInput.h"
+#include "audio/errors/AudioErrorText.h"
+#include "audio/inputs/PxInput.h"
 #include "platform/MessageWindow.h"
 #include "settings/system/InputDevice.h"
 

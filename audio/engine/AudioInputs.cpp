@@ -1,6 +1,6 @@
 // TAudio's live inputs: the microphone and line-input consumers it owns.
-#include "audio/Audio.h"
-#include "audio/PxInput.h"
+#include "audio/engine/Audio.h"
+#include "audio/inputs/PxInput.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio/AudioErrorText.h"
+#include "audio/errors/AudioErrorText.h"
 
 #include <string_view>
 #include <utility>

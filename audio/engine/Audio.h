@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/InputManager.h"
-#include "audio/InputSrcBase.h"
-#include "audio/ReinitThread.h"
+#include "audio/inputs/InputManager.h"
+#include "audio/inputs/InputSrcBase.h"
+#include "audio/engine/ReinitThread.h"
 #include "audiolib/audiolib.h"
 #include "platform/MultiReadExclusiveWriteSynchronizer.h"
 #include "platform/WinTypes.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/InputSrc.h"
-#include "audio/PxInput.h"
+#include "audio/inputs/InputSrc.h"
+#include "audio/inputs/PxInput.h"
 #include "settings/player/PlayerIni.h"
 #include "settings/system/InputDevice.h"
 #include "settings/system/SystemIni.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/DSPIntegrated.h"
-#include "audio/DSPListFile.h"
+#include "audio/dsp/DSPIntegrated.h"
+#include "audio/dsp/DSPListFile.h"
 #include "audiolib/audiolib.h"
 
 class TDSPManager {

@@ -1,4 +1,4 @@
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -1,6 +1,6 @@
-#include "audiolib/api/Config.h"
+#include "audiolib/base/Config.h"
 
-#include "audiolib/api/ErrorState.h"
+#include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
 

@@ -1,7 +1,7 @@
 // The capture side of TInputSrc: the library's capture callbacks and the block they share out.
 #include <cstring>
 
-#include "audio/InputSrc.h"
+#include "audio/inputs/InputSrc.h"
 
 namespace {
 

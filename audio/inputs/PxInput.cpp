@@ -1,8 +1,8 @@
-#include "audio/PxInput.h"
+#include "audio/inputs/PxInput.h"
 
 #include <algorithm>
 
-#include "audio/InputSrc.h"
+#include "audio/inputs/InputSrc.h"
 #include "settings/system/InputDevice.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "audio/InputSrcBase.h"
+#include "audio/inputs/InputSrcBase.h"
 
 #include <cstdio>
 

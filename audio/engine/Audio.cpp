@@ -1,9 +1,9 @@
-#include "audio/Audio.h"
+#include "audio/engine/Audio.h"
 
 #include <strings.h>
 
-#include "audio/OutputLayer.h"
-#include "audio/PxInput.h"
+#include "audio/engine/OutputLayer.h"
+#include "audio/inputs/PxInput.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickCount.h"
 #include "settings/player/PlayerIni.h"

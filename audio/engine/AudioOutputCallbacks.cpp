@@ -1,11 +1,11 @@
-#include "audio/AudioOutputCallbacks.h"
+#include "audio/engine/AudioOutputCallbacks.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <typeinfo>
 
-#include "audio/Audio.h"
+#include "audio/engine/Audio.h"
 #include "runtime/px_thread.h"
 #include "settings/format/px_utils.h"
 

@@ -2,10 +2,10 @@
 // layers, and releasing them.
 #include <algorithm>
 
-#include "audio/Audio.h"
-#include "audio/AudioOutputCallbacks.h"
-#include "audio/EAudioException.h"
-#include "audio/OutputLayer.h"
+#include "audio/engine/Audio.h"
+#include "audio/engine/AudioOutputCallbacks.h"
+#include "audio/errors/EAudioException.h"
+#include "audio/engine/OutputLayer.h"
 #include "settings/system/SystemIni.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "audio/qv_dspmanager.h"
+#include "audio/dsp/qv_dspmanager.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 
-#include "audio/qv_plugins.h"
+#include "audio/dsp/qv_plugins.h"
 #include "platform/TextCodec.h"
 #include "platform/MessageBox.h"
 #include "settings/format/FloatText.h"

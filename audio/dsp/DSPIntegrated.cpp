@@ -1,4 +1,4 @@
-#include "audio/DSPIntegrated.h"
+#include "audio/dsp/DSPIntegrated.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "audio/EAudioException.h"
+#include "audio/errors/EAudioException.h"
 
 namespace {
 

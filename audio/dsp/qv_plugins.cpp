@@ -1,4 +1,4 @@
-#include "audio/qv_plugins.h"
+#include "audio/dsp/qv_plugins.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "audio/DSPListFile.h"
+#include "audio/dsp/DSPListFile.h"
 
 #include "settings/format/PropInfo.h"
 #include "settings/format/StreamErrors.h"

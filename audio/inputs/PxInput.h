@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/InputSrcBase.h"
+#include "audio/inputs/InputSrcBase.h"
 #include "audiolib/audiolib.h"
 
 class TPxInput {

@@ -1,7 +1,7 @@
-#include "audio/ReinitThread.h"
+#include "audio/engine/ReinitThread.h"
 
-#include "audio/Audio.h"
-#include "audio/EAudioException.h"
+#include "audio/engine/Audio.h"
+#include "audio/errors/EAudioException.h"
 
 TReinitThread::TReinitThread(TAudio& audio, int32_t Idx, int32_t DelayMS, TReinitSleep sleep)
     : TPxThread(true), FAudio(audio), FIdx(Idx), FDelay(DelayMS), FSleep(std::move(sleep)) {}

@@ -5,14 +5,14 @@
 // Threads: created, called and freed on the main thread (it owns a message window). The capture
 // callbacks run on the library's capture threads and read only the published channel copy FData,
 // under its read lock; the main thread changes the list and republishes under the write lock.
-// Failure: device errors are reported through the live inputs' error callback (audio/PxInput.h).
+// Failure: device errors are reported through the live inputs' error callback (audio/inputs/PxInput.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "audio/InputSrcBase.h"
+#include "audio/inputs/InputSrcBase.h"
 #include "audiolib/audiolib.h"
 #include "platform/MultiReadExclusiveWriteSynchronizer.h"
 #include "platform/WinTypes.h"
