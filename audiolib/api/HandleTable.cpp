@@ -2,9 +2,25 @@
 
 #include <mutex>
 
+#include "audiolib/base/HandleHooks.h"
 #include "audiolib/channels/Channel.h"
 
 namespace audiolib {
+
+namespace {
+
+bool FreeChannelInTable(DWORD handle) {
+  std::shared_ptr<Channel> channel = HandleTable::Instance().Take(handle);
+  if (!channel) return false;
+  channel->Free();
+  return true;
+}
+
+bool IsInTable(DWORD handle) { return HandleTable::Instance().Find(handle) != nullptr; }
+
+}  // namespace
+
+HandleTable::HandleTable() { InstallHandleHooks({&FreeChannelInTable, &IsInTable}); }
 
 HandleTable& HandleTable::Instance() {
   static HandleTable table;

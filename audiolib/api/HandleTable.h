@@ -27,7 +27,7 @@ class HandleTable {
   std::shared_ptr<Channel> Take(DWORD handle);
 
  private:
-  HandleTable() = default;
+  HandleTable();  // installs the handle hooks (audiolib/base/HandleHooks.h)
 
   mutable std::shared_mutex mutex_;
   std::unordered_map<DWORD, std::shared_ptr<Channel>> channels_;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "audiolib/audiolib.h"
-#include "audiolib/channels/VolumeAttribute.h"
+#include "audiolib/base/VolumeCurve.h"
 
 namespace audiolib {
 

@@ -5,14 +5,9 @@
 #include <mutex>
 
 #include "audiolib/audiolib.h"
+#include "audiolib/base/VolumeCurve.h"
 
 namespace audiolib {
-
-// How a volume value becomes a gain (BASS_CONFIG_CURVE_VOL).
-enum class VolumeCurve {
-  Linear,       // the gain is the value
-  Logarithmic,  // 1 is 0 dB and every 0.01 below it is 1 dB less (0.5 = -50 dB); 0 is silence
-};
 
 // The gain factor (linear amplitude) of volume `value` (0 = silence, 1 = unchanged).
 double GainOfVolume(double value, VolumeCurve curve);

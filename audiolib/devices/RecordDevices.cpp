@@ -1,8 +1,7 @@
 #include "audiolib/devices/RecordDevices.h"
 
 #include "audiolib/base/ErrorState.h"
-#include "audiolib/api/HandleTable.h"
-#include "audiolib/channels/Channel.h"
+#include "audiolib/base/HandleHooks.h"
 #include "audiolib/devices/DeviceCatalog.h"
 
 namespace audiolib {
@@ -36,7 +35,7 @@ void RecordDevices::FreeCurrent() {
   }
   // Outside the lock: freeing joins each channel's capture thread.
   for (const DWORD handle : channels) {
-    if (std::shared_ptr<Channel> channel = HandleTable::Instance().Take(handle)) channel->Free();
+    FreeChannelOfHandle(handle);
   }
 }
 
@@ -61,7 +60,7 @@ void RecordDevices::AddChannel(int device, DWORD handle) {
   std::lock_guard lock(mutex_);
   std::vector<DWORD>& list = channels_[device];
   // Forget channels freed meanwhile, so the list stays as long as the live channels.
-  std::erase_if(list, [](DWORD h) { return !HandleTable::Instance().Find(h); });
+  std::erase_if(list, [](DWORD h) { return !IsLiveHandle(h); });
   list.push_back(handle);
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "audiolib/base/ErrorState.h"
-#include "audiolib/api/HandleTable.h"
+#include "audiolib/base/HandleHooks.h"
 
 namespace audiolib {
 
@@ -92,10 +92,7 @@ bool Mixer::EndsNow(bool anyPresent, bool anyLive) const {
 void Mixer::FreeEndedAutoFreeSources(const SourceList& sources) {
   for (const auto& source : sources) {
     if (!source->Finished() || source->Gone() || !(source->flags() & BASS_STREAM_AUTOFREE)) continue;
-    // Taken out of the table first, so no other call can find it while it is being freed.
-    if (std::shared_ptr<Channel> channel = HandleTable::Instance().Take(source->channel().handle())) {
-      channel->Free();
-    }
+    FreeChannelOfHandle(source->channel().handle());
   }
 }
 
