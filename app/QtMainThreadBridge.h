@@ -1,6 +1,7 @@
 // Runs the platform's main-thread queue (posted messages, window timers, queued work) inside Qt's
-// event loop, and shows message boxes as Qt dialogs. Main thread; create after the QApplication
-// and destroy before it.
+// event loop, and shows message boxes as Qt dialogs (an error that escapes a handler of that queue
+// thus shows in a box captioned "Error": platform/ApplicationError.h). Main thread; create after
+// the QApplication and destroy before it.
 #pragma once
 
 #include "platform/MessageBox.h"

@@ -7,7 +7,8 @@
 
 #include "app/ProgramModules.h"
 
-// Main thread. Records the main thread, sends message boxes (reports) to standard error prefixed
+// Main thread. Records the main thread, sends message boxes (reports, and errors that escape a
+// handler of the main loop: platform/ApplicationError.h) to standard error prefixed
 // "tonesentry: ", initialises the no-sound audio device and starts the program's modules with the
 // settings from settingsDir (empty: the usual settings folder). Throws ESettingsDirError
 // (settings/location/SettingsModule.h), with the audio device freed again, when settingsDir is

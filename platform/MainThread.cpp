@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ApplicationError.h"
+
 namespace {
 
 struct QueuedWork {
@@ -69,14 +71,19 @@ uint64_t NextSequence()
     return queue.nextSequence;
 }
 
-// Runs the oldest entry queued before sequenceLimit; false when there is none.
+// Runs the oldest entry queued before sequenceLimit; false when there is none. An error of the
+// entry goes to the application's error handler, so the loop goes on with the next entry.
 bool RunOneQueuedBefore(uint64_t sequenceLimit)
 {
     QueuedWork item;
     if (!PopWorkQueuedBefore(sequenceLimit, item))
         return false;
     auto work = std::move(item.work);
-    work();
+    try {
+        work();
+    } catch (...) {
+        HandleApplicationException();
+    }
     return true;
 }
 

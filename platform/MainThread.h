@@ -15,6 +15,7 @@ bool IsMainThread();
 // Appends work for the main thread and returns at once; callable from any thread, also from the
 // main thread itself (the work then runs at the next turn of the loop, never inside this call).
 // owner (may be null) tags the entry so that RemoveQueuedForOwner can drop it before it runs.
+// An error thrown by work goes to the application's error handler (platform/ApplicationError.h).
 void QueueInMainThreadQueue(std::function<void()> work, const void* owner = nullptr);
 
 // On the main thread runs work directly. From another thread queues it and blocks until the main

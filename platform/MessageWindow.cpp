@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ApplicationError.h"
 #include "platform/Exception.h"
 #include "platform/MainThread.h"
 #include "platform/TimerQueue.h"
@@ -48,11 +49,20 @@ std::shared_ptr<Window> FindWindow(HWND wnd)
 }
 
 // Main thread: calls the procedure of a window that still exists. The shared pointer keeps the
-// procedure alive even when it frees its own window.
+// procedure alive even when it frees its own window. An error of the procedure goes to the
+// application's error handler and the message's result is 0; it never reaches the loop (which
+// would stop serving) nor a thread waiting in SendMessage (which would stop delivering).
 LRESULT Dispatch(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const auto window = FindWindow(wnd);
-    return window ? window->proc(wnd, msg, wParam, lParam) : 0;
+    if (!window)
+        return 0;
+    try {
+        return window->proc(wnd, msg, wParam, lParam);
+    } catch (...) {
+        HandleApplicationException();
+        return 0;
+    }
 }
 
 void StopWindowTimer(const std::shared_ptr<WindowTimer>& timer)

@@ -1,7 +1,8 @@
 #pragma once
 // Hidden message windows: a handle bound to a window procedure that runs on the main thread.
 // Windows are supported on the main thread only (every window of this program is created there);
-// AllocateHWnd on any other thread throws Exception.
+// AllocateHWnd on any other thread throws Exception. An error thrown by a window procedure goes
+// to the application's error handler (platform/ApplicationError.h) and the message's result is 0.
 #include <functional>
 
 #include "platform/WinTypes.h"

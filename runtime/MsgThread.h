@@ -37,7 +37,9 @@ public:
     ~TMsgThread() override;
 
     // Queues a message for wnd and returns at once; any thread. Dropped once the thread has been
-    // told to stop. A window freed before delivery is skipped silently.
+    // told to stop. A window freed before delivery is skipped silently; an error thrown by the
+    // window's procedure goes to the application's error handler (platform/ApplicationError.h)
+    // and delivery goes on with the next message.
     void Send(HWND wnd, UINT msg, uint32_t wParam, int32_t lParam);
 
     // Messages accepted and not yet handled, the batch being delivered included; any thread,

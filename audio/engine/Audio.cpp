@@ -131,6 +131,19 @@ void TAudio::UpdateMixerFlags() {
 
 void TAudio::SetVolume(int32_t AOutDev, int32_t AVolume) {
   if (AOutDev < 0) return;
+  OutputSettings(AOutDev);  // throws for a slot that is not configured
+  FSplitterLock.BeginRead();
+  const bool known = static_cast<size_t>(AOutDev) < FOutputs.size();
+  FSplitterLock.EndRead();
+  if (!known) SetOutputsLength();  // before the first bring-up: keep the volume for it
+  ApplyVolume(AOutDev, AVolume);
+  FSplitterLock.BeginWrite();
+  if (static_cast<size_t>(AOutDev) < FOutputs.size()) FOutputs[AOutDev].Volume = AVolume;
+  FSplitterLock.EndWrite();
+}
+
+// Sets the slot's handles (those it has) to AVolume percent.
+void TAudio::ApplyVolume(int32_t AOutDev, int32_t AVolume) {
   const float volume = static_cast<float>(AVolume) / 100.0f;
   const TOutputDevice& device = OutputSettings(AOutDev);
   const int32_t method = device.Method();
@@ -146,9 +159,6 @@ void TAudio::SetVolume(int32_t AOutDev, int32_t AVolume) {
     const BASS_BFX_VOLUME params{BASS_BFX_CHANNONE, volume};
     if (slot.VolFX != 0) BASS_FXSetParameters(slot.VolFX, &params);
   }
-  FSplitterLock.BeginWrite();
-  if (static_cast<size_t>(AOutDev) < FOutputs.size()) FOutputs[AOutDev].Volume = AVolume;
-  FSplitterLock.EndWrite();
 }
 
 TSplitterArray TAudio::GetOutputs() const {

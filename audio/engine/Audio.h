@@ -21,6 +21,7 @@
 
 #include "audio/inputs/InputManager.h"
 #include "audio/inputs/InputSrcBase.h"
+#include "audio/engine/OutputDeviceUse.h"
 #include "audio/engine/ReinitThread.h"
 #include "audiolib/audiolib.h"
 #include "platform/MultiReadExclusiveWriteSynchronizer.h"
@@ -73,11 +74,15 @@ class TAudio : public TInputManager {
 
   // (Re)builds the odMixer slot AOutDev, or every one for -1, fed from the main mixer.
   void InitMainOutputs(int32_t AOutDev);
-  // Brings up slot AOutDev fed from AMixer (0: the main mixer). Errors end up in InitResult.
+  // Brings up slot AOutDev fed from AMixer (0: the main mixer) at the slot's stored Volume.
+  // Errors end up in InitResult. Speaker flags (Speakers of the settings) are not supported: such
+  // a slot is refused with BASS_ERROR_SPEAKER in InitResult and a report.
   void InitOutput(int32_t AOutDev, DWORD AMixer);
-  // Releases the slot's streams and the device it used; Volume stays.
+  // Releases the slot's streams, and the device it used unless another slot still uses it;
+  // Volume stays.
   void FreeOutput(int32_t AOutDev);
-  // Percent (100 = unchanged); stored also when the slot has no handles.
+  // Percent (100 = unchanged); stored also when the slot has no handles (also before its first
+  // bring-up, which then applies it).
   void SetVolume(int32_t AOutDev, int32_t AVolume);
   // Restarts slot AOutDev's stream from a clean buffer (regular-device slots only).
   void ResetDeviceBuffer(int32_t AOutDev);
@@ -138,7 +143,8 @@ class TAudio : public TInputManager {
   void InitRegularOutput(int32_t AOutDev, DWORD AMixer, bool isWasapi);
   void InitWasapiOutput(int32_t AOutDev, DWORD AMixer);
   void InitAsioOutput(int32_t AOutDev, DWORD AMixer);
-  void ReleaseOutputDevice(const TOutputDevice& device);
+  void ReleaseOutputDevice(int32_t AOutDev, const TOutputDevice& device);
+  void ApplyVolume(int32_t AOutDev, int32_t AVolume);
   void ClearSlot(int32_t AOutDev);
   void StopReinitThreads();
   void FreeInputs();
@@ -169,6 +175,7 @@ class TAudio : public TInputManager {
   TErrorReportCallback FReportErrorCb;
   TReinitSleep FReinitSleep;
   std::vector<std::unique_ptr<TReinitThread>> FReinitThreads;  // main thread only
+  TOutputDeviceUse FDeviceUse;  // main thread only
 };
 
 // The engine the window created (not owned here; the creator sets it and clears it before freeing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/engine/Audio.h"
+#include "audio/errors/AudioErrorText.h"
 #include "audio/engine/AudioOutputCallbacks.h"
 #include "audio/errors/EAudioException.h"
 #include "audio/engine/OutputLayer.h"
@@ -22,6 +23,12 @@ void CheckBassError() {
 }
 
 void* SlotUser(int32_t AOutDev) { return reinterpret_cast<void*>(static_cast<uintptr_t>(AOutDev)); }
+
+// Speaker assignment is not implemented by our library: a slot asking for it would play on the
+// wrong channels (or not at all) while reporting success.
+void RefuseSpeakerFlags(const TOutputDevice& device) {
+  if (device.Speakers() != 0) throw EAudioException(BASS_ERROR_SPEAKER);
+}
 
 }  // namespace
 
@@ -85,12 +92,19 @@ void TAudio::InitOutput(int32_t AOutDev, DWORD AMixer) {
   }
   FSplitterLock.BeginWrite();
   FOutputs[AOutDev].InitResult = code;
+  const int32_t volume = FOutputs[AOutDev].Volume;
   FSplitterLock.EndWrite();
+  if (code == BASS_ERROR_SPEAKER) {
+    ReportError("'" + OutputName(AOutDev) + "' Speaker flags are not supported: " +
+                AudioErrorText(BASS_ERROR_SPEAKER, true) + ".");
+  }
+  ApplyVolume(AOutDev, volume);  // a volume set before this bring-up (or the last one) holds
 }
 
 void TAudio::InitRegularOutput(int32_t AOutDev, DWORD AMixer, bool isWasapi) {
   const TOutputDevice& device = OutputSettings(AOutDev);
   const auto idx = static_cast<DWORD>(device.PrvDeviceIdx);
+  RefuseSpeakerFlags(device);
   BASS_DEVICEINFO info{};
   BASS_GetDeviceInfo(idx, &info);
   CheckBassError();
@@ -99,6 +113,7 @@ void TAudio::InitRegularOutput(int32_t AOutDev, DWORD AMixer, bool isWasapi) {
               reinterpret_cast<void*>(FWnd), nullptr);
     CheckBassError();
   }
+  if (idx != 0) FDeviceUse.Acquire(AOutDev, TOutputDeviceLayer::Regular, idx);
   BASS_SetDevice(idx);
   CheckBassError();
   BASS_SetConfig(BASS_CONFIG_BUFFER, static_cast<DWORD>(device.BufSize()));
@@ -116,6 +131,7 @@ void TAudio::InitRegularOutput(int32_t AOutDev, DWORD AMixer, bool isWasapi) {
 void TAudio::InitWasapiOutput(int32_t AOutDev, DWORD AMixer) {
   const TOutputDevice& device = OutputSettings(AOutDev);
   const auto idx = static_cast<DWORD>(device.PrvDeviceIdx);
+  RefuseSpeakerFlags(device);
   BASS_SetDevice(0);
   CheckBassError();
   BASS_WASAPI_DEVICEINFO info{};
@@ -137,6 +153,7 @@ void TAudio::InitWasapiOutput(int32_t AOutDev, DWORD AMixer) {
     }
     CheckBassError();
   }
+  FDeviceUse.Acquire(AOutDev, TOutputDeviceLayer::Wasapi, idx);
   BASS_WASAPI_SetDevice(idx);
   CheckBassError();
   // The slot mixer runs in the format the device was opened with (its mix rate in shared mode;
@@ -214,7 +231,7 @@ void TAudio::FreeOutput(int32_t AOutDev) {
   const TOutputDevice& device = OutputSettings(AOutDev);
   if (device.PrvMethod < kMethodLibrary || device.PrvMethod > kMethodAsio || device.PrvDeviceIdx < 0) return;
   ClearSlot(AOutDev);
-  ReleaseOutputDevice(device);
+  ReleaseOutputDevice(AOutDev, device);
 }
 
 void TAudio::ClearSlot(int32_t AOutDev) {
@@ -231,7 +248,7 @@ void TAudio::ClearSlot(int32_t AOutDev) {
   FSplitterLock.EndWrite();
 }
 
-void TAudio::ReleaseOutputDevice(const TOutputDevice& device) {
+void TAudio::ReleaseOutputDevice(int32_t AOutDev, const TOutputDevice& device) {
   const auto idx = static_cast<DWORD>(device.PrvDeviceIdx);
   if (device.PrvMethod == kMethodAsio) {
     if (!BASS_ASIO_SetDevice(idx)) return;
@@ -242,6 +259,7 @@ void TAudio::ReleaseOutputDevice(const TOutputDevice& device) {
     BASS_ASIO_Start(0, 0);  // the device's other channels go on
     return;
   }
+  if (!FDeviceUse.Release(AOutDev)) return;  // another slot still plays on it, or it never opened it
   const bool isDefault = device.PrvDeviceID == kDefaultDeviceID;
   if (UsesRegularLayer(device.PrvMethod, device.PrvDevType, isDefault)) {
     if (idx != 0 && BASS_SetDevice(idx)) BASS_Free();

@@ -3,7 +3,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "AudioFixtures.h"
@@ -13,11 +16,26 @@
 #include "audio/engine/Audio.h"
 #include "audiolib/audiolib.h"
 #include "dtmf/qv_dtmf.h"
+#include "platform/MessageWindow.h"
 #include "platform/RecordingMessageBoxPresenter.h"
 #include "settings/player/PlayerIni.h"
 #include "settings/system/SystemIni.h"
 
 namespace {
+
+// What the analysis saw as it ended: whether the window's engine still existed then.
+struct TEngineAtAnalysisEnd {
+  HWND engineWnd = 0;
+  std::atomic<int> ended{0};
+  std::atomic<bool> engineAlive{false};
+};
+
+// Runs on the thread that frees the analysis mixer, that is the worker as it stops.
+void NoteEngineAtAnalysisEnd(HSYNC, DWORD, DWORD, void* user) {
+  auto* note = static_cast<TEngineAtAnalysisEnd*>(user);
+  note->engineAlive = Audio.load() != nullptr && IsWindow(note->engineWnd);
+  ++note->ended;
+}
 
 class AudioBringUpTest : public testing::Test {
  protected:
@@ -66,6 +84,13 @@ TEST_F(AudioBringUpTest, TheAnalysisStopsBeforeTheEngineIsFreedWithOrWithoutAClo
     ASSERT_TRUE(form->OpenFile(QString::fromStdString((dir_ / "long.wav").string())));
     ASSERT_TRUE(form->Analysing());
     ASSERT_NE(CurrentToneSentry(), nullptr);
+    // The worker makes its analysis mixer on its own thread; the event loop is not served
+    // meanwhile, so the decoding does not run ahead.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AnalysisMixer() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    TEngineAtAnalysisEnd note;
+    note.engineWnd = Audio.load()->Wnd();
+    ASSERT_NE(BASS_ChannelSetSync(AnalysisMixer(), BASS_SYNC_FREE, 0, &NoteEngineAtAnalysisEnd, &note), 0u);
     if (closeFirst) {
       form->close();
       EXPECT_EQ(CurrentToneSentry(), nullptr) << "closing stops the worker";
@@ -74,6 +99,8 @@ TEST_F(AudioBringUpTest, TheAnalysisStopsBeforeTheEngineIsFreedWithOrWithoutAClo
     form.reset();
     EXPECT_EQ(CurrentToneSentry(), nullptr);
     EXPECT_EQ(Audio.load(), nullptr);
+    EXPECT_EQ(note.ended.load(), 1) << "the worker's analysis did not end";
+    EXPECT_TRUE(note.engineAlive.load()) << "the engine went before the worker stopped";
   }
 }
 

@@ -122,6 +122,86 @@ TEST_F(EngineTest, EveryOutputPlaysTheMusicMixerAtItsVolumeAndSetVolumeTakesEffe
   EXPECT_TRUE(reports_.empty());
 }
 
+TEST_F(EngineTest, VolumesSetBeforeTheFirstBringUpAreKeptAndApplied) {
+  ConfigureFourOutputs();
+  MakeEngine(&ini_);
+  ToneSource tone;
+  ASSERT_TRUE(tone.AddTo(engine_->MusicMixer()));
+  const std::vector<int> volumes = {30, 60, 25, 80};
+  for (int i = 0; i < 4; ++i) engine_->SetVolume(i, volumes[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(engine_->GetOutputs().at(i).Volume, volumes[i]) << TAudio::OutputName(i);
+  engine_->InitMainOutputs(-1);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(engine_->GetOutputs()[i].InitResult, 0u) << TAudio::OutputName(i);
+  Play(600);
+  ExpectLevels(volumes);
+}
+
+// Two slots on one device: freeing one leaves the other playing, and the device goes with the last.
+TEST_F(EngineTest, ADeviceSharedByTwoOutputsIsFreedOnlyWithTheLastOfThem) {
+  struct SharedCase {
+    const char* name;
+    int32_t method;
+    const char* id;
+    int freedFirst;
+    double levelLeft;  // of the device with only the other slot playing
+  };
+  constexpr int kMainVolume = 30;
+  constexpr int kMonitorVolume = 50;
+  const SharedCase cases[] = {
+      // A regular device mixes what both slots play.
+      {"regular, Monitor freed", kMethodLibrary, "main-out", 1, kToneAmplitude * kMainVolume / 100},
+      {"regular, Main freed", kMethodLibrary, "main-out", 0, kToneAmplitude * kMonitorVolume / 100},
+      // A WASAPI-style endpoint plays the slot that opened it.
+      {"WASAPI-style, Monitor freed", kMethodWasapi, "studio", 1, kToneAmplitude * kMainVolume / 100},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSlot(ini_, 0, TOutputDevType::odMixer, c.method, c.id);
+    SetSlot(ini_, 1, TOutputDevType::odMixer, c.method, c.id);
+    MakeEngine(&ini_);
+    ToneSource tone;
+    ASSERT_TRUE(tone.AddTo(engine_->MusicMixer()));
+    engine_->InitMainOutputs(-1);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(engine_->GetOutputs()[i].InitResult, 0u) << TAudio::OutputName(i);
+    engine_->SetVolume(0, kMainVolume);
+    engine_->SetVolume(1, kMonitorVolume);
+
+    engine_->FreeOutput(c.freedFirst);
+    Play(600);
+    EXPECT_NEAR(taps_.RecentPeak(c.id, 100), c.levelLeft, kLevelTolerance) << "the other slot plays on";
+    const bool open = c.method == kMethodWasapi ? BASS_WASAPI_SetDevice(0) : BASS_SetDevice(kMainOut);
+    EXPECT_TRUE(open) << "the device is still open";
+
+    engine_->FreeOutput(1 - c.freedFirst);
+    const bool stillOpen = c.method == kMethodWasapi ? BASS_WASAPI_SetDevice(0) : BASS_SetDevice(kMainOut);
+    EXPECT_FALSE(stillOpen) << "freed with its last slot";
+    Audio = nullptr;
+    engine_.reset();
+  }
+}
+
+// Speaker flags are not supported: such a slot is refused and reported instead of playing on the
+// wrong speakers while it reports success.
+TEST_F(EngineTest, AnOutputWithSpeakerFlagsIsRefusedAndReported) {
+  SetSlot(ini_, 0, TOutputDevType::odMixer, kMethodLibrary, "main-out");
+  SetSlot(ini_, 2, TOutputDevType::odMixer, kMethodWasapi, "studio");
+  constexpr uint32_t kSpeakerFlags = 0x02000000;
+  ini_.OutputDevice().Items(0).SetSpeakers(kSpeakerFlags);
+  ini_.OutputDevice().Items(2).SetSpeakers(kSpeakerFlags);
+  MakeEngine(&ini_);
+  engine_->InitMainOutputs(-1);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(engine_->GetOutputs()[i].InitResult, static_cast<DWORD>(BASS_ERROR_SPEAKER)) << TAudio::OutputName(i);
+    EXPECT_EQ(engine_->GetOutputs()[i].Handle, 0u) << TAudio::OutputName(i);
+  }
+  EXPECT_EQ(reports_, (std::vector<std::string>{
+                          "'Main' Speaker flags are not supported: unavailable speaker (42).",
+                          "'Prelisten' Speaker flags are not supported: unavailable speaker (42).",
+                      }));
+  EXPECT_FALSE(BASS_SetDevice(kMainOut)) << "the device was not opened";
+  EXPECT_FALSE(BASS_WASAPI_SetDevice(0)) << "the endpoint was not opened";
+}
+
 // Which slots InitMainOutputs(-1) brings up, and InitOutput for the slots it leaves alone.
 TEST_F(EngineTest, MainOutputsAreTheMixerSlotsWithADeviceAndInitOutputFeedsAnyMixer) {
   struct Slot {

@@ -98,16 +98,18 @@ struct LossCase {
   const char* name;
   bool lost;  // the endpoint goes away (else its stream fails)
   int32_t delayMs;
+  bool realWait;  // the thread's own wait instead of the noting sleep
 };
 
 class MainOutputLoss : public ReinitTest, public testing::WithParamInterface<LossCase> {};
 
 TEST_P(MainOutputLoss, IsReportedAndRebuiltAfterTheDelayAtItsVolume) {
-  MakeEngine(NotingSleep());
+  MakeEngine(GetParam().realWait ? TReinitSleep{} : NotingSleep());
   Play(300);
   ASSERT_NEAR(taps_.RecentPeak("studio", 100), kToneAmplitude * kMainVolume / 100, 0.002);
   const HSTREAM before = engine_->GetOutputs()[0].Handle;
 
+  const auto lostAt = std::chrono::steady_clock::now();
   if (GetParam().lost) {
     VirtualDevices::Instance().SetLost("studio", true);
   } else {
@@ -120,7 +122,12 @@ TEST_P(MainOutputLoss, IsReportedAndRebuiltAfterTheDelayAtItsVolume) {
     const TSplitter main = engine_->GetOutputs()[0];
     return main.Handle != 0 && main.Handle != before;
   })) << "Main was not rebuilt";
-  EXPECT_EQ(Delays(), std::vector<int32_t>{GetParam().delayMs});
+  if (GetParam().realWait) {
+    // A lower bound only: a slow machine cannot fail it.
+    EXPECT_GE(std::chrono::steady_clock::now() - lostAt, std::chrono::milliseconds(GetParam().delayMs));
+  } else {
+    EXPECT_EQ(Delays(), std::vector<int32_t>{GetParam().delayMs});
+  }
   EXPECT_EQ(engine_->GetOutputs()[0].InitResult, 0u);
 
   Play(400);
@@ -129,8 +136,47 @@ TEST_P(MainOutputLoss, IsReportedAndRebuiltAfterTheDelayAtItsVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, MainOutputLoss,
-                         testing::Values(LossCase{"Disabled", true, 5000}, LossCase{"Failed", false, 10}),
+                         testing::Values(LossCase{"Disabled", true, 5000, false}, LossCase{"Failed", false, 10, false},
+                                         LossCase{"FailedWithTheRealWait", false, 10, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The library notifies on its own threads: the engine hears of the loss on the main thread, and
+// not at all once it is being freed.
+TEST_F(ReinitTest, ALossNotifiedOnADeviceThreadIsHandledOnTheMainThread) {
+  MakeEngine(NotingSleep());
+  const HSTREAM before = engine_->GetOutputs()[0].Handle;
+  std::thread([] { VirtualDevices::Instance().SetLost("studio", true); }).join();
+  EXPECT_TRUE(reports_.empty()) << "handled on the device thread";
+  VirtualDevices::Instance().SetLost("studio", false);
+  ASSERT_TRUE(ServeUntil([&] {
+    const TSplitter main = engine_->GetOutputs()[0];
+    return main.Handle != 0 && main.Handle != before;
+  })) << "Main was not rebuilt";
+  EXPECT_EQ(reports_, std::vector<std::string>{kMainLostText});
+  EXPECT_EQ(Delays(), std::vector<int32_t>{5000});
+
+  reports_.clear();
+  std::thread([] { VirtualDevices::Instance().SetLost("studio", true); }).join();
+  FreeEngine();
+  while (ProcessMainThreadQueue()) {
+  }
+  EXPECT_TRUE(reports_.empty()) << "a notification reached the engine being freed";
+  EXPECT_EQ(Delays().size(), 1u);
+}
+
+// The thread's own wait (no replaced sleep) ends as soon as the engine stops it.
+TEST_F(ReinitTest, FreeingTheEngineCutsTheRealWaitShort) {
+  MakeEngine(TReinitSleep{});
+  constexpr int32_t kLongDelayMs = 10 * static_cast<int32_t>(kWaitMs);
+  engine_->WasapiDeviceLost("studio", "Studio", kLongDelayMs);
+  ini_.OutputDevice().Items(0).SetDeviceID("booth");  // a rebuild would record it
+  const auto start = std::chrono::steady_clock::now();
+  FreeEngine();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs))
+      << "the engine waited for the re-initialisation delay";
+  EXPECT_EQ(ini_.OutputDevice().Items(0).PrvDeviceID, "studio");
+  EXPECT_EQ(reports_, std::vector<std::string>{kMainLostText});
+}
 
 TEST_F(ReinitTest, AnEndpointStillLostAtTheRebuildLeavesTheErrorInTheSlotWithoutAReport) {
   MakeEngine(NotingSleep());

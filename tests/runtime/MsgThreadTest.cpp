@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ApplicationError.h"
 #include "platform/MainThreadFixture.h"
 #include "platform/MessageWindow.h"
 
 namespace {
 
 constexpr UINT engineMessage = WM_APP + 200;
+constexpr uint32_t failingWParam = 0xDEAD;  // the test window's handler throws for it
 
 struct TDelivered {
     uint32_t wParam;
@@ -27,6 +31,8 @@ protected:
         window = AllocateHWnd([this](HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (msg != engineMessage)
                 return DefWindowProc(wnd, msg, wParam, lParam);
+            if (wParam == failingWParam)
+                throw std::runtime_error("engine event failed");
             delivered.push_back({static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam),
                                  thread ? thread->Count() : -1});
             return 0;
@@ -37,11 +43,15 @@ protected:
         thread.reset();
         DeallocateHWnd(window);
         MainThreadFixture::TearDown();
+        SetApplicationErrorHandler(std::move(previousErrorHandler));
     }
 
     HWND window = 0;
     std::vector<TDelivered> delivered;  // main thread only
     std::unique_ptr<TMsgThread> thread = std::make_unique<TMsgThread>();
+    std::vector<std::string> errors;  // main thread only
+    ApplicationErrorHandler previousErrorHandler =
+        SetApplicationErrorHandler([this](const std::string& message) { errors.push_back(message); });
 };
 
 TEST_F(MsgThreadTest, SendsBeforeTheThreadWakesArriveInOrderInOneBatch)
@@ -105,13 +115,33 @@ TEST_F(MsgThreadTest, AfterTerminateSendsAreDroppedAndQueuedMessagesDiscarded)
     EXPECT_TRUE(delivered.empty());
 }
 
-TEST_F(MsgThreadTest, DestroyingItWhileAMessageWaitsForTheMainThreadDoesNotDeadlock)
+// The message in flight is handled by the destructor's serving of the main-thread queue; the one
+// queued behind it is discarded.
+TEST_F(MsgThreadTest, DestroyingItWhileAMessageWaitsForTheMainThreadDeliversThatOneAndDropsTheRest)
 {
     thread->Start();
     thread->Send(window, engineMessage, 7, 0);
-    // The thread is now blocked in SendMessage (or about to be); nothing has served it yet.
+    WaitForMainThreadWork(generousTimeoutMs);  // the thread is blocked in SendMessage now
+    thread->Send(window, engineMessage, 8, 0);
     thread.reset();
-    EXPECT_LE(delivered.size(), 1u);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].wParam, 7u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MsgThreadTest, AHandlerThatThrowsIsReportedAndDeliveryGoesOnWithTheNextMessage)
+{
+    thread->Start();
+    thread->Send(window, engineMessage, failingWParam, 0);
+    thread->Send(window, engineMessage, 2, 0);
+    ASSERT_TRUE(ServeUntil([&] { return thread->Count() == 0; })) << "delivery stopped at the error";
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].wParam, 2u);
+    EXPECT_EQ(errors, std::vector<std::string>{"engine event failed"});
+
+    thread->Send(window, engineMessage, 3, 0);  // a later batch too
+    ASSERT_TRUE(ServeUntil([&] { return delivered.size() == 2 && thread->Count() == 0; }));
+    EXPECT_EQ(delivered[1].wParam, 3u);
 }
 
 TEST(MsgThreadModuleTest, PostToEngineWindowNeedsTheRunningModule)

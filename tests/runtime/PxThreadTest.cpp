@@ -86,8 +86,14 @@ TEST_F(PxThreadTest, StartingAStartedThreadReportsItsStateInTheMessage)
 
 TEST_F(PxThreadTest, FreeingInTheBackgroundReturnsAfterTheTimeoutAndFreesTheThreadWhenItEnds)
 {
-    // Called from the main thread and from a worker: both give up waiting while the thread runs.
-    FreeThreadInBackground(StartedStubbornThread(), 50);
+    // Called from the main thread and from a worker: both wait the timeout (a lower bound only, so
+    // a slow machine cannot fail it), then give up waiting while the thread runs.
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t timeoutMs = 50;
+    constexpr auto timeout = std::chrono::milliseconds(timeoutMs);
+    const auto start = Clock::now();
+    FreeThreadInBackground(StartedStubbornThread(), timeoutMs);
+    EXPECT_GE(Clock::now() - start, timeout) << "returned without waiting";
     EXPECT_FALSE(freed->load());
     release->SetEvent();
     EXPECT_TRUE(ServeUntil([&] { return freed->load(); }));
@@ -95,8 +101,14 @@ TEST_F(PxThreadTest, FreeingInTheBackgroundReturnsAfterTheTimeoutAndFreesTheThre
     release->ResetEvent();
     freed->store(false);
     std::unique_ptr<TThread> thread = StartedStubbornThread();
-    std::thread caller([&thread] { FreeThreadInBackground(std::move(thread), 50); });
+    Clock::duration waited{};
+    std::thread caller([&thread, &waited] {
+        const auto callerStart = Clock::now();
+        FreeThreadInBackground(std::move(thread), timeoutMs);
+        waited = Clock::now() - callerStart;
+    });
     caller.join();
+    EXPECT_GE(waited, timeout) << "returned without waiting";
     EXPECT_FALSE(freed->load());
     release->SetEvent();
     EXPECT_TRUE(ServeUntil([&] { return freed->load(); }));
@@ -126,8 +138,15 @@ TEST_F(PxThreadTest, TheMainThreadServesAThreadThatSynchronizesWhileItIsFreedInT
     std::atomic<bool> synchronized{false};
     class TSyncingThread : public TPxThread {
     public:
-        explicit TSyncingThread(std::atomic<bool>& done) : TPxThread(true), FDone(done) {}
-        ~TSyncingThread() override { StopAndWait(); }
+        TSyncingThread(std::atomic<bool>& done, std::atomic<bool>& destroyed)
+            : TPxThread(true), FDone(done), FDestroyed(destroyed)
+        {
+        }
+        ~TSyncingThread() override
+        {
+            StopAndWait();
+            FDestroyed.store(true);
+        }
 
     protected:
         void Execute() override
@@ -139,11 +158,16 @@ TEST_F(PxThreadTest, TheMainThreadServesAThreadThatSynchronizesWhileItIsFreedInT
 
     private:
         std::atomic<bool>& FDone;
+        std::atomic<bool>& FDestroyed;
     };
-    auto syncing = std::make_unique<TSyncingThread>(synchronized);
+    // The thread cannot end before the main thread serves its SyncInMainThread, so it is freed on
+    // return only if the call waited for the terminator and served the queue meanwhile.
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    auto syncing = std::make_unique<TSyncingThread>(synchronized, *destroyed);
     syncing->Start();
     FreeThreadInBackground(std::move(syncing), generousTimeoutMs);
     EXPECT_TRUE(synchronized.load());
+    EXPECT_TRUE(destroyed->load()) << "returned before the thread was freed";
 }
 
 TEST_F(PxThreadTest, MainThreadDispatchRunsAtOnceOnTheMainThreadAndThroughTheQueueElsewhere)
