@@ -15,12 +15,13 @@ void Reserve(std::vector<T>& buffer, size_t count) {
 }  // namespace
 
 MixerSource::MixerSource(std::shared_ptr<Channel> channel, const SampleFormat& mixerFormat,
-                         DWORD flags, SourceSchedule schedule)
+                         DWORD flags, SourceSchedule schedule, VolumeScale volumeScale)
     : channel_(std::move(channel)),
       sourceFormat_(channel_->format()),
       mixerChans_(mixerFormat.chans),
       mixerRate_(mixerFormat.rate),
       flags_(flags),
+      volumeScale_(volumeScale),
       routing_(sourceFormat_.chans, mixerFormat.chans, flags),
       startDelayFrames_(schedule.startDelayFrames),
       lengthFrames_(schedule.lengthFrames),
@@ -142,8 +143,10 @@ size_t MixerSource::MixInto(float* mix, size_t frames) {
   if (wanted == 0) return delay;
   float* data = nullptr;
   size_t got = Render(wanted, data);
-  const size_t beforeStop =
-      channel_->volume().Apply(data, got, mixerChans_, mixerRate_, Config::Instance().volumeCurve());
+  const VolumeCurve curve = volumeScale_ == VolumeScale::ConfiguredCurve
+                                ? Config::Instance().volumeCurve()
+                                : VolumeCurve::Linear;
+  const size_t beforeStop = channel_->volume().Apply(data, got, mixerChans_, mixerRate_, curve);
   if (beforeStop < got) {
     // The end of a fade to -1: the source stops here.
     channel_->Stop();

@@ -22,6 +22,11 @@ struct SourceSchedule {
   size_t lengthFrames = 0;      // the source ends in the mixer after this much; 0: no limit
 };
 
+// How a source's volume attribute becomes a gain. Inside a mixer it is always the linear gain (the
+// playback engines give levels as 10^(dB/20)); a channel playing on an output device follows
+// BASS_CONFIG_CURVE_VOL, the curve meant for a listener's volume control.
+enum class VolumeScale { Linear, ConfiguredCurve };
+
 // MixInto is called by the mixer's reader only; SetFlags, SetMatrix, the envelope and the
 // position from any thread. Buffers grow to the largest block asked for and are then reused.
 class MixerSource {
@@ -31,7 +36,7 @@ class MixerSource {
       BASS_MIXER_CHAN_PAUSE | BASS_STREAM_AUTOFREE | BASS_MIXER_CHAN_NORAMPIN;
 
   MixerSource(std::shared_ptr<Channel> channel, const SampleFormat& mixerFormat, DWORD flags,
-              SourceSchedule schedule);
+              SourceSchedule schedule, VolumeScale volumeScale = VolumeScale::Linear);
 
   Channel& channel() const { return *channel_; }
   const std::shared_ptr<Channel>& shared() const { return channel_; }
@@ -75,6 +80,7 @@ class MixerSource {
   const DWORD mixerChans_;
   const DWORD mixerRate_;
   std::atomic<DWORD> flags_;
+  const VolumeScale volumeScale_;
   ChannelRouting routing_;
   VolumeEnvelope envelope_;
   std::unique_ptr<Resampler> resampler_;  // null when the rates match
