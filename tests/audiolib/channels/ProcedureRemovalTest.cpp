@@ -95,6 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
                     BASS_ChannelRemoveSync}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
 
+void CountCall(HDSP, DWORD, void*, DWORD, void* user) { ++*static_cast<int*>(user); }
+
+// The reader took its list of DSPs before the removal: the removed one, further down that list,
+// is still not called.
+TEST(RemovalFromAnotherThread, ADspRemovedWhileAnEarlierOneRunsIsNotCalledInThatBlock) {
+  const HSTREAM stream = BASS_StreamCreate(8000, 1, kFloatDecode, Ones, nullptr);
+  HeldProcedure held;
+  int laterCalls = 0;
+  ASSERT_NE(BASS_ChannelSetDSP(stream, HeldDsp, &held, 1), 0u);
+  const HDSP later = BASS_ChannelSetDSP(stream, CountCall, &laterCalls, 0);
+  std::thread reader([stream] {
+    float block[256];
+    BASS_ChannelGetData(stream, block, sizeof block);
+  });
+  ASSERT_TRUE(held.WaitEntered());
+  EXPECT_TRUE(BASS_ChannelRemoveDSP(stream, later));
+  held.Free();  // lets the held DSP return
+  reader.join();
+  EXPECT_EQ(laterCalls, 0);
+  BASS_StreamFree(stream);
+}
+
 // On the thread that runs them, procedures remove themselves and each other without waiting:
 // the outer DSP reads a second channel (as a DSP that feeds a dummy stream's chain does), whose
 // DSP removes the outer one while it is still running further up the same thread.
