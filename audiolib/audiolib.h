@@ -438,8 +438,9 @@ BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value);  // during a slide: now
 // Moves the attribute linearly in value from where it is to `value` over `time` ms of the audio
 // the channel renders where it is mixed (sample time, not the clock); the gain follows the value
-// as BASS_ChannelSetAttribute says (in a mixer, linearly). A `value` of -1 fades to 0 and then stops the channel (it ends in its mixer,
-// which frees it when it was added with BASS_STREAM_AUTOFREE). A new slide replaces one in progress.
+// as BASS_ChannelSetAttribute says (in a mixer, linearly). A `value` of -1 fades to 0 and then
+// stops the channel (it ends in its mixer, which frees it when it was added with
+// BASS_STREAM_AUTOFREE). A new slide replaces one in progress.
 BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time);
 BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib);  // FALSE also on error
 
