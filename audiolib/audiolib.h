@@ -7,9 +7,22 @@
 // - Freeing 0 or an already freed handle is harmless (it returns FALSE with BASS_ERROR_HANDLE).
 // - Sample data is interleaved; lengths are in bytes unless a name says otherwise.
 // - Every call may be made from any thread. DSP, stream and sync procedures run on the thread
-//   that reads the channel (the caller of BASS_ChannelGetData, or the mixer's reader). A sync
-//   procedure may free its channel or change it (seek it, take it out of its mixer); a block in
-//   progress is still delivered. DSP and stream procedures must not free their channel.
+//   that reads the channel (the caller of BASS_ChannelGetData, the mixer's reader, or the update
+//   thread of the device it plays on). A sync procedure may free its channel or change it (seek
+//   it, take it out of its mixer); a block in progress is still delivered. DSP and stream
+//   procedures must not free their channel.
+// - Locks and procedures: a procedure runs under its channel's read lock, and a source's
+//   procedures also under the read locks of the mixers reading it. Another thread's call that
+//   needs one of those locks (reading, seeking or freeing the channel or one of those mixers;
+//   adding a source to an ended mixer) waits until the procedure has returned. So a procedure
+//   must not wait for another thread, above all the main thread (no synchronous hand-over to it):
+//   it posts its work and returns. On the procedure's own thread every call may be made (the locks
+//   are re-entrant).
+// - Removing a DSP or a sync (BASS_ChannelRemoveDSP, BASS_ChannelRemoveSync) from a thread other
+//   than the one running its procedure waits until the procedure has returned; after that it is
+//   never called again, so its user data may be freed. From the running procedure's own thread
+//   (a procedure removing itself, or another one that runs further up the same thread) it does
+//   not wait.
 // - A channel freed on one thread while another thread reads it is safe: the read either
 //   completes or fails with BASS_ERROR_HANDLE.
 #pragma once
@@ -71,7 +84,7 @@ constexpr int BASS_ERROR_UNKNOWN = -1;
 // An option never set reads as its default (in brackets).
 constexpr DWORD BASS_CONFIG_BUFFER = 0;         // ms of a playing channel's buffer [500]
 constexpr DWORD BASS_CONFIG_UPDATEPERIOD = 1;   // ms between buffer updates [100]
-constexpr DWORD BASS_CONFIG_CURVE_VOL = 7;      // BASS_ATTRIB_VOL curve: 0 linear, 1 logarithmic [0]
+constexpr DWORD BASS_CONFIG_CURVE_VOL = 7;      // volume curve on a device: 0 linear, 1 logarithmic [0]
 constexpr DWORD BASS_CONFIG_FLOATDSP = 9;       // 1: DSP procedures always get float samples [0]
 constexpr DWORD BASS_CONFIG_NET_TIMEOUT = 11;   // ms to wait for a server to connect [5000]
 constexpr DWORD BASS_CONFIG_NET_BUFFER = 12;    // ms of a network stream's buffer [5000]
@@ -114,7 +127,7 @@ constexpr DWORD BASS_MIXER_CHAN_NORAMPIN = 0x800000;  // accepted: sources never
 constexpr DWORD BASS_MIXER_ENV_VOL = 2;
 struct BASS_MIXER_NODE {
   QWORD pos;    // bytes of the mixer since the source started playing in it
-  float value;  // linear gain at that position
+  float value;  // linear gain at that position (whatever BASS_CONFIG_CURVE_VOL says)
 };
 
 // --- Stream procedures ---
@@ -189,7 +202,7 @@ constexpr DWORD BASS_SYNC_MIXTIME = 0x40000000;
 constexpr DWORD BASS_SYNC_ONETIME = 0x80000000;
 
 // --- Channel attributes ---
-constexpr DWORD BASS_ATTRIB_VOL = 2;  // volume: 0 silent, 1 unchanged (gain per BASS_CONFIG_CURVE_VOL)
+constexpr DWORD BASS_ATTRIB_VOL = 2;  // volume: 0 silent, 1 unchanged (see BASS_ChannelSetAttribute)
 
 // --- BASS_ChannelIsActive ---
 constexpr DWORD BASS_ACTIVE_STOPPED = 0;  // ended, stopped, or never had data
@@ -372,7 +385,12 @@ BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
 // end has been marked, so this also tells whether more data can still come.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);  // bytes decoded so far
-// Push streams: drops what is queued (the position becomes `pos`).
+// Push streams: drops what is queued (the position becomes `pos`). A source of a mixer goes on
+// from `pos` with the mixer's next block: what the mixer had read ahead of it (for resampling) is
+// dropped, BASS_Mixer_ChannelGetPosition counts on from `pos`, and a source that had ended in its
+// mixer plays there again, as does each mixer above it that had ended with it (a mixer that is
+// itself a source of another). Done by a sync of the source on the mixer's reading thread, the
+// mixer goes on from `pos` in the same block (a loop without a gap).
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);  // negative on error
 QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos);  // whole sample frames; -1 on error
@@ -399,8 +417,9 @@ BOOL BASS_FXGetParameters(HFX fx, void* params);
 // mixer's reading thread), each optionally with BASS_SYNC_ONETIME and BASS_SYNC_MIXTIME; others
 // fail with BASS_ERROR_ILLTYPE. A POS sync on a mixer source fires while the mixer mixes the block
 // that holds that source position (resampled sources: up to a few frames of read-ahead early).
-// Every sync runs at mix time, as the channel is read: no output plays yet, so there is no later,
-// heard moment to delay a sync without BASS_SYNC_MIXTIME to.
+// Every sync runs at mix time, as the channel is read: for a channel played on a device, when its
+// block is rendered, up to BASS_CONFIG_BUFFER ms before it is heard. BASS_SYNC_MIXTIME is accepted
+// and changes nothing: there is no sync that waits for the heard moment.
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
 // BASS_ACTIVE_*; BASS_ACTIVE_STOPPED with BASS_ERROR_HANDLE for a freed or unknown handle.
@@ -409,13 +428,19 @@ DWORD BASS_ChannelIsActive(DWORD handle);
 // Attributes. Only BASS_ATTRIB_VOL exists (others: BASS_ERROR_ILLTYPE). The volume is applied as a
 // gain where the channel is mixed into a mixer (or played), not to BASS_ChannelGetData of the
 // channel itself; a value above 1 amplifies. Negative values: BASS_ERROR_ILLPARAM. Setting ends a
-// slide in progress.
+// slide in progress. What the value means:
+// - in a mixer it is the linear gain, whatever BASS_CONFIG_CURVE_VOL says (10^(dB/20): 0.5 is
+//   -6 dB), as are the mixer's envelope gains, which multiply with it;
+// - on an output device (BASS_ChannelPlay) it follows BASS_CONFIG_CURVE_VOL: linear, or
+//   logarithmic, where 1 is 0 dB, every 0.01 below it 1 dB less, and 0 silence (a listener's
+//   volume control).
 BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value);  // during a slide: now
 // Moves the attribute linearly in value from where it is to `value` over `time` ms of the audio
-// the channel renders where it is mixed (sample time, not the clock); the gain follows the
-// volume curve. A `value` of -1 fades to 0 and then stops the channel (it ends in its mixer,
-// which frees it when it was added with BASS_STREAM_AUTOFREE). A new slide replaces one in progress.
+// the channel renders where it is mixed (sample time, not the clock); the gain follows the value
+// as BASS_ChannelSetAttribute says (in a mixer, linearly). A `value` of -1 fades to 0 and then
+// stops the channel (it ends in its mixer, which frees it when it was added with
+// BASS_STREAM_AUTOFREE). A new slide replaces one in progress.
 BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time);
 BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib);  // FALSE also on error
 
@@ -449,12 +474,19 @@ DWORD BASS_Mixer_ChannelFlags(DWORD channel, DWORD flags, DWORD mask);
 // many sources there are (0 without error for none); -1 on error.
 DWORD BASS_Mixer_StreamGetChannels(HSTREAM mixer, DWORD* channels, DWORD count);
 // A source's position in bytes of its own data, as far as the mixer has mixed it (data read ahead
-// for resampling does not count). BASS_POS_BYTE only. -1 on error.
+// for resampling does not count), counted from where it was added or last seeked to. It is mix
+// time: for a mixer played through a device, up to BASS_CONFIG_BUFFER ms ahead of what is heard.
+// BASS_POS_BYTE only. -1 on error.
 QWORD BASS_Mixer_ChannelGetPosition(DWORD channel, DWORD mode);
 // BASS_MIXER_ENV_VOL only (else BASS_ERROR_ILLTYPE): gains at positions in mixer bytes counted
 // from where the source started playing, linear between nodes, the first gain before the first
-// node and the last after the last. Positions must not decrease (BASS_ERROR_ILLPARAM). A null
-// `nodes` or `count` 0 removes the envelope. Applied with the source's volume.
+// node and the last after the last. A node placed before the node ahead of it counts as at that
+// node's position, the gain stepping there: an intro shorter than its fade-in and fade-out
+// together fades in fully and fades out over what is left. A null `nodes` or `count` 0 removes
+// the envelope. Applied with the source's volume (both linear gains). An envelope set before the
+// source's first frame is mixed (also during its start delay) holds from that frame; in a mixer
+// that another thread is reading, a source added with BASS_MIXER_CHAN_PAUSE, given its envelope
+// and then unpaused (BASS_Mixer_ChannelFlags) is sure of that.
 BOOL BASS_Mixer_ChannelSetEnvelope(DWORD channel, DWORD type, const BASS_MIXER_NODE* nodes,
                                    DWORD count);
 BOOL BASS_Mixer_ChannelRemove(DWORD channel);

@@ -22,25 +22,49 @@ QWORD Channel::LengthBytes() const { throw AudioError(BASS_ERROR_NOTAVAIL); }
 void Channel::Seek(QWORD) { throw AudioError(BASS_ERROR_NOTFILE); }
 
 void Channel::SetPositionBytes(QWORD bytes) {
+  {
+    std::lock_guard lock(readMutex_);
+    if (freed_) throw AudioError(BASS_ERROR_HANDLE);
+    bytes -= bytes % format_.BytesPerFrame();
+    Seek(bytes);
+    positionBytes_.store(bytes, std::memory_order_relaxed);
+    ended_ = false;
+    ++restarts_;
+  }
+  // What the mixers above had read ahead of this channel is stale now, and a mixer that had
+  // ended with it has data again.
+  RestartMixers(false);
+}
+
+bool Channel::Restart(bool onlyIfEnded) {
   std::lock_guard lock(readMutex_);
-  if (freed_) throw AudioError(BASS_ERROR_HANDLE);
-  bytes -= bytes % format_.BytesPerFrame();
-  Seek(bytes);
-  positionBytes_.store(bytes, std::memory_order_relaxed);
+  if (onlyIfEnded && !ended_) return false;
   ended_ = false;
+  ++restarts_;
+  return true;
+}
+
+void Channel::RestartMixers(bool onlyIfEnded) {
+  for (std::shared_ptr<Mixer> owner = mixer(); owner && owner->Restart(onlyIfEnded);
+       owner = owner->mixer()) {
+  }
 }
 
 void Channel::ClearEnded() {
-  std::lock_guard lock(readMutex_);
-  ended_ = false;
+  if (Restart(true)) RestartMixers(true);
 }
 
 ReadResult Channel::Read(void* buffer, size_t bytes) {
   std::lock_guard lock(readMutex_);
-  if (freed_) return ReadResult{0, true, true};
-  if (ended_) return ReadResult{0, true, false};
-  bytes -= bytes % format_.BytesPerFrame();
-  ReadResult result = Produce(buffer, bytes);
+  const bool readable = !freed_ && !ended_;
+  ReadResult result{0, true, freed_};
+  if (readable) {
+    bytes -= bytes % format_.BytesPerFrame();
+    result = Produce(buffer, bytes);
+  }
+  result.fromPositionBytes = positionBytes_.load(std::memory_order_relaxed);
+  result.restarts = restarts_.load();
+  if (!readable) return result;
   if (result.bytes > 0) {
     RunDsps(buffer, result.bytes);
     AdvancePosition(result);

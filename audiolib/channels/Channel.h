@@ -31,6 +31,8 @@ struct ReadResult {
   // A looping stream that went back to its start: the offset in the block where the data from
   // position 0 begins (the last such offset when it looped more than once).
   size_t restartAtBytes = kNoRestart;
+  QWORD fromPositionBytes = 0;  // the channel's position at the first of these bytes
+  uint64_t restarts = 0;        // Channel::Restarts() when these bytes were read
 };
 
 // Owned through shared_ptr by the handle table, by a mixer holding it as a source and by any call
@@ -62,7 +64,11 @@ class Channel : public std::enable_shared_from_this<Channel> {
 
   QWORD PositionBytes() const { return positionBytes_.load(std::memory_order_relaxed); }
   // Throws AudioError (NOTFILE when the channel cannot seek, POSITION when `bytes` is past the end).
+  // An ended channel plays again from there, also in its mixer (and in the mixers above that one).
   void SetPositionBytes(QWORD bytes);
+  // Counts the times the channel's data jumped (a seek) or its end was taken back: a mixer holding
+  // the channel sees it change and drops what it had read ahead of the old data. Any thread.
+  uint64_t Restarts() const { return restarts_.load(); }
 
   // Reader thread: up to `bytes` (cut to whole frames), run through the DSP chain.
   ReadResult Read(void* buffer, size_t bytes);
@@ -115,7 +121,8 @@ class Channel : public std::enable_shared_from_this<Channel> {
   virtual bool Stalled() const { return false; }
   // The flags BASS_ChannelFlags may change on this kind of channel.
   virtual DWORD ChangeableFlags() const { return 0; }
-  // Lets a channel that had ended give data again (a mixer given a new source).
+  // Lets a channel that had ended give data again (a mixer given a new source), and the mixers
+  // that hold it, which had ended with it, too.
   void ClearEnded();
 
  private:
@@ -123,6 +130,13 @@ class Channel : public std::enable_shared_from_this<Channel> {
   // Runs the DSP chain over `bytes` of the channel's data, as float when BASS_CONFIG_FLOATDSP asks.
   void RunDsps(void* buffer, size_t bytes);
   void AdvancePosition(const ReadResult& result);
+  // Under the read lock: takes back the end and counts a restart; when `onlyIfEnded`, only for a
+  // channel that had ended. True when it did.
+  bool Restart(bool onlyIfEnded);
+  // Restarts the mixers above this channel: each one that does passes it on to its own mixer.
+  // Called without this channel's read lock, as a mixer's reader takes its own lock before its
+  // sources'.
+  void RestartMixers(bool onlyIfEnded);
 
   const SampleFormat format_;
   std::atomic<DWORD> flags_;
@@ -134,6 +148,7 @@ class Channel : public std::enable_shared_from_this<Channel> {
   bool freed_ = false;              // guarded by readMutex_
   std::atomic<bool> ended_{false};  // written under readMutex_
   std::atomic<QWORD> positionBytes_{0};
+  std::atomic<uint64_t> restarts_{0};  // written under readMutex_
   std::atomic<PlaybackState> playback_{PlaybackState::Idle};
 
   DspChain dsps_;

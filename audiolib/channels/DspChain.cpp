@@ -31,12 +31,19 @@ bool DspChain::HasEffects() const {
 }
 
 bool DspChain::Remove(DWORD handle) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   auto next = std::make_shared<List>(*entries_);
   auto removed = std::erase_if(*next, [handle](const Entry& e) { return e.handle == handle; });
   if (removed == 0) return false;
   entries_ = std::move(next);
+  calls_.WaitUntilReturned(lock, handle);
   return true;
+}
+
+bool DspChain::Listed(const std::shared_ptr<const List>& seen, DWORD handle) const {
+  if (entries_ == seen) return true;
+  return std::any_of(entries_->begin(), entries_->end(),
+                     [handle](const Entry& e) { return e.handle == handle; });
 }
 
 bool DspChain::IsEmpty() const {
@@ -53,9 +60,17 @@ void DspChain::Run(DWORD channel, void* buffer, DWORD bytes) const {
   for (const Entry& e : *entries) {
     if (e.effect) {
       e.effect->Process(static_cast<float*>(buffer), bytes / (sizeof(float) * chans_));
-    } else {
-      e.proc(e.handle, channel, buffer, bytes, e.user);
+      continue;
     }
+    {
+      // Removed since the snapshot was taken: its user data may be gone already.
+      std::lock_guard lock(mutex_);
+      if (!Listed(entries, e.handle)) continue;
+      calls_.Begin(e.handle);
+    }
+    e.proc(e.handle, channel, buffer, bytes, e.user);
+    std::lock_guard lock(mutex_);
+    calls_.End(e.handle);
   }
 }
 

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "audiolib/audiolib.h"
+#include "audiolib/channels/ProcedureCalls.h"
 #include "audiolib/dsp/Effect.h"
 
 namespace audiolib {
 
 // The DSP procedures and effects of a channel share one order. Add, AddEffect and Remove may be
 // called from any thread, also from inside a DSP procedure of this chain; Run is called by the
-// channel's reader. Run takes only a short lock to pick up the current list (a copy-on-write
-// snapshot), so it allocates nothing and never waits on a procedure.
+// channel's reader. Run takes only short locks, to pick up the current list (a copy-on-write
+// snapshot) and around each procedure call, and never waits on a procedure. Remove waits for the
+// procedure to return when another thread is running it, so once Remove has returned the
+// procedure is not running and is never called again (its user data may be freed).
 class DspChain {
  public:
   // `chans`: the channel count of the blocks effects will process.
@@ -39,9 +42,13 @@ class DspChain {
   using List = std::vector<Entry>;
   void Insert(Entry entry);
 
+  // Under mutex_: whether `handle` is still in the current list (the snapshot `seen` was taken).
+  bool Listed(const std::shared_ptr<const List>& seen, DWORD handle) const;
+
   const DWORD chans_;
   mutable std::mutex mutex_;
-  std::shared_ptr<const List> entries_;
+  std::shared_ptr<const List> entries_;   // guarded by mutex_
+  mutable ProcedureCalls calls_;          // guarded by mutex_
 };
 
 }  // namespace audiolib

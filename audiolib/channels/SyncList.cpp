@@ -24,13 +24,19 @@ void SyncList::Add(HSYNC handle, DWORD type, QWORD positionBytes, SYNCPROC* proc
   entries_ = std::move(next);
 }
 
-bool SyncList::Remove(HSYNC handle) {
-  std::lock_guard lock(mutex_);
+bool SyncList::Unlist(HSYNC handle) {
   auto next = std::make_shared<List>(*entries_);
   if (std::erase_if(*next, [handle](const Entry& e) { return e.handle == handle; }) == 0) {
     return false;
   }
   entries_ = std::move(next);
+  return true;
+}
+
+bool SyncList::Remove(HSYNC handle) {
+  std::unique_lock lock(mutex_);
+  if (!Unlist(handle)) return false;
+  calls_.WaitUntilReturned(lock, handle);
   return true;
 }
 
@@ -43,9 +49,19 @@ void SyncList::Fire(DWORD channel, Matches matches) {
   }
   for (const Entry& e : *entries) {
     if (!matches(e)) continue;
-    // A one-time sync is taken out before it runs, so it cannot fire twice.
-    if (e.oneTime && !Remove(e.handle)) continue;
+    {
+      std::lock_guard lock(mutex_);
+      // Not called once removed (its user data may be gone); a one-time sync is taken out before
+      // it runs, so it cannot fire twice.
+      const bool listed = e.oneTime ? Unlist(e.handle)
+                                    : std::any_of(entries_->begin(), entries_->end(),
+                                                  [&e](const Entry& l) { return l.handle == e.handle; });
+      if (!listed) continue;
+      calls_.Begin(e.handle);
+    }
     e.proc(e.handle, channel, 0, e.user);
+    std::lock_guard lock(mutex_);
+    calls_.End(e.handle);
   }
 }
 

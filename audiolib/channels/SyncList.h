@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "audiolib/audiolib.h"
+#include "audiolib/channels/ProcedureCalls.h"
 
 namespace audiolib {
 
 // Add and Remove may be called from any thread, also from inside a sync procedure. The Fire calls
-// run on the channel's reader (position, end) or on the freeing thread (free), taking only a short
-// lock to pick up the current list; a one-time sync is removed once it has fired.
+// run on the channel's reader (position, end) or on the freeing thread (free), taking only short
+// locks, to pick up the current list and around each procedure call; a one-time sync is taken off
+// the list as it fires. Remove waits for the procedure to return when another thread is running
+// it, so once Remove has returned it is not running and is never called again.
 class SyncList {
  public:
   SyncList();
@@ -44,9 +47,12 @@ class SyncList {
 
   template <class Matches>
   void Fire(DWORD channel, Matches matches);
+  // Under mutex_: takes `handle` off the list; false when it is not on it.
+  bool Unlist(HSYNC handle);
 
   mutable std::mutex mutex_;
-  std::shared_ptr<const List> entries_;
+  std::shared_ptr<const List> entries_;  // guarded by mutex_
+  ProcedureCalls calls_;                 // guarded by mutex_
 };
 
 }  // namespace audiolib

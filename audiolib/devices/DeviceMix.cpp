@@ -50,7 +50,7 @@ void DeviceMix::Play(const std::shared_ptr<Channel>& channel, bool restart) {
   auto entry = std::make_shared<Entry>();
   entry->channel = channel;
   entry->source = std::make_unique<MixerSource>(channel, SampleFormat{sampleRate_, channels_, SampleType::Float32},
-                                                0, SourceSchedule{});
+                                                0, SourceSchedule{}, VolumeScale::ConfiguredCurve);
   if (existing) Remove(existing);
   EntryList entries = *entries_;
   entries.push_back(std::move(entry));

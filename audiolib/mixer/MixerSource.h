@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audiolib/channels/SampleFormat.h"
@@ -20,6 +22,11 @@ struct SourceSchedule {
   size_t lengthFrames = 0;      // the source ends in the mixer after this much; 0: no limit
 };
 
+// How a source's volume attribute becomes a gain. Inside a mixer it is always the linear gain (the
+// playback engines give levels as 10^(dB/20)); a channel playing on an output device follows
+// BASS_CONFIG_CURVE_VOL, the curve meant for a listener's volume control.
+enum class VolumeScale { Linear, ConfiguredCurve };
+
 // MixInto is called by the mixer's reader only; SetFlags, SetMatrix, the envelope and the
 // position from any thread. Buffers grow to the largest block asked for and are then reused.
 class MixerSource {
@@ -29,7 +36,7 @@ class MixerSource {
       BASS_MIXER_CHAN_PAUSE | BASS_STREAM_AUTOFREE | BASS_MIXER_CHAN_NORAMPIN;
 
   MixerSource(std::shared_ptr<Channel> channel, const SampleFormat& mixerFormat, DWORD flags,
-              SourceSchedule schedule);
+              SourceSchedule schedule, VolumeScale volumeScale = VolumeScale::Linear);
 
   Channel& channel() const { return *channel_; }
   const std::shared_ptr<Channel>& shared() const { return channel_; }
@@ -39,8 +46,8 @@ class MixerSource {
   bool Paused() const { return (flags() & BASS_MIXER_CHAN_PAUSE) != 0; }
   ChannelRouting& routing() { return routing_; }
   VolumeEnvelope& envelope() { return envelope_; }
-  // The source's position in bytes of its own data as far as it has been mixed (what a listener
-  // has heard: data read ahead into the resampler does not count). Any thread.
+  // The source's position in bytes of its own data as far as it has been mixed (data read ahead
+  // into the resampler does not count), counted on from where it was last seeked to. Any thread.
   QWORD PositionBytes() const;
 
   // Adds up to `frames` frames of the source (routed, resampled, after its DSP chain, times its
@@ -56,8 +63,15 @@ class MixerSource {
 
  private:
   // Reads up to `frames` source frames and routes them into routed_; returns the frames read.
-  size_t PullRouted(size_t frames);
+  // `framesDone`: the mixer frames of this block already rendered before these.
+  size_t PullRouted(size_t frames, size_t framesDone);
   size_t Resample(size_t frames);
+  // The source jumped (its Restarts() is now `restarts`): forget the old data and its end.
+  void StartOver(uint64_t restarts);
+  // The data read from now on begins at source position `positionBytes`, which plays at mixer
+  // frame `frame` of this source.
+  void Rebase(QWORD positionBytes, size_t frame);
+  bool LengthReached() const { return lengthFrames_ > 0 && playedFrames_ >= lengthFrames_; }
   // Up to `frames` frames at the mixer's rate into *data; returns how many.
   size_t Render(size_t frames, float*& data);
 
@@ -66,15 +80,20 @@ class MixerSource {
   const DWORD mixerChans_;
   const DWORD mixerRate_;
   std::atomic<DWORD> flags_;
+  const VolumeScale volumeScale_;
   ChannelRouting routing_;
   VolumeEnvelope envelope_;
   std::unique_ptr<Resampler> resampler_;  // null when the rates match
   size_t startDelayFrames_;               // reader only: what is left of the delay
   const size_t lengthFrames_;
   size_t playedFrames_ = 0;               // reader only: mixer frames since the source started
-  std::atomic<QWORD> playedFramesShared_{0};
-  const QWORD startPositionBytes_;        // the source's own position when added
+  uint64_t restartsSeen_;                 // reader only: the source's Restarts() of its last data
+  mutable std::mutex positionMutex_;
+  size_t playedFramesShared_ = 0;         // guarded by positionMutex_, as the two below
+  QWORD basePositionBytes_;               // the source's position at mixer frame baseFrame_
+  size_t baseFrame_ = 0;
   bool sourceEnded_ = false;
+  bool restartedInRead_ = false;          // the last read ran a sync that seeked the source
   bool finished_ = false;
   bool gone_ = false;
 
@@ -82,7 +101,7 @@ class MixerSource {
   std::vector<float> sourceFloat_;
   std::vector<float> routed_;     // mixer channels at the source's rate
   float* routedData_ = nullptr;   // routed_, or the source's own samples when routing is identity
-  std::vector<float> resampled_;  // mixer channels at the mixer's rate
+  std::vector<float> resampled_;  // mixer channels at the mixer's rate (or a block gathered in two)
 };
 
 }  // namespace audiolib

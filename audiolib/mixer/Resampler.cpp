@@ -59,6 +59,11 @@ size_t Resampler::Flush(float* out, size_t outCapacity) {
   return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
+void Resampler::Reset() {
+  // Setting the context up again starts it empty; it cannot fail where the first set-up did not.
+  swr_init(swr_);
+}
+
 size_t Resampler::InputFramesFor(size_t outFrames) const {
   return (outFrames * inRate_ + outRate_ - 1) / outRate_;
 }

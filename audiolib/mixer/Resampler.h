@@ -24,6 +24,8 @@ class Resampler {
   size_t Convert(const float* in, size_t inFrames, float* out, size_t outCapacity);
   // At the end of input: writes up to `outCapacity` of the remaining frames; returns them.
   size_t Flush(float* out, size_t outCapacity);
+  // Drops everything buffered, as if newly made (the input jumped).
+  void Reset();
   // Input frames that give about `outFrames` output frames.
   size_t InputFramesFor(size_t outFrames) const;
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "audiolib/base/ErrorState.h"
-
 namespace audiolib {
 
 void VolumeEnvelope::Set(std::vector<Node> nodes) {
+  // A short intro with long fades gives a fade-out that starts before the fade-in ends: the
+  // fade-in then finishes and the fade-out takes the time that is left.
   for (size_t i = 1; i < nodes.size(); ++i) {
-    if (nodes[i].frame < nodes[i - 1].frame) throw AudioError(BASS_ERROR_ILLPARAM);
+    nodes[i].frame = std::max(nodes[i].frame, nodes[i - 1].frame);
   }
   std::lock_guard lock(mutex_);
   pending_ = std::move(nodes);

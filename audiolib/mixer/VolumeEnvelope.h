@@ -19,8 +19,8 @@ class VolumeEnvelope {
     float gain;  // linear amplitude
   };
 
-  // Nodes in ascending frame order (throws AudioError(BASS_ERROR_ILLPARAM) otherwise); empty
-  // removes the envelope.
+  // Nodes in the order given; a node placed before the one ahead of it is moved up to that one's
+  // frame (the gain then steps there). Empty removes the envelope.
   void Set(std::vector<Node> nodes);
   // Multiplies `frames` interleaved frames, the first being frame `firstFrame` of the source in
   // the mixer. Before the first node the first gain holds, after the last node the last.

@@ -77,14 +77,37 @@ INSTANTIATE_TEST_SUITE_P(
         FadeCase{"LinearOut", 0, 1.0f, 0.0f, [](double p) { return 1.0 - p; }},
         FadeCase{"LinearIn", 0, 0.0f, 1.0f, [](double p) { return p; }},
         FadeCase{"LinearDuck", 0, 1.0f, 0.25f, [](double p) { return 1.0 - 0.75 * p; }},
-        // Logarithmic: 1 is 0 dB and every 0.01 below it is 1 dB less.
-        FadeCase{"LogOut", 1, 1.0f, 0.0f,
-                 [](double p) { return p >= 1.0 ? 0.0 : std::pow(10.0, -100.0 * p / 20.0); }},
-        FadeCase{"LogDuck", 1, 1.0f, 0.8f,
-                 [](double p) { return std::pow(10.0, -20.0 * p / 20.0); }},
-        FadeCase{"LogIn", 1, 0.9f, 1.0f,
-                 [](double p) { return std::pow(10.0, -10.0 * (1.0 - p) / 20.0); }}),
+        // In a mixer the logarithmic curve (for volumes played on a device, VolumeCurveTest)
+        // changes nothing: a duck to 10^(-4/20) is -4 dB.
+        FadeCase{"DuckUnderTheLogCurveStaysLinear", 1, 1.0f, 0.6309573f,
+                 [](double p) { return 1.0 - (1.0 - 0.6309573) * p; }}),
     [](const testing::TestParamInfo<FadeCase>& info) { return info.param.name; });
+
+// The engines duck music by 4 dB with a volume of 10^(-4/20) and shape intros with envelopes of
+// linear gains; both keep their meaning when the logarithmic curve is on.
+TEST(VolumeInAMixer, IsALinearGainWhicheverCurveIsSet) {
+  const double duck = std::pow(10.0, -4.0 / 20.0);
+  for (DWORD curveSetting : {0u, 1u}) {
+    CurveGuard curve(curveSetting);
+    const HSTREAM mixer = BASS_Mixer_StreamCreate(kRate, 1, kFloatDecode);
+    const HSTREAM music = BASS_StreamCreate(kRate, 1, kFloatDecode, STREAMPROC_PUSH, nullptr);
+    const std::vector<float> tone = Sine(1000, 0.5, kRate, kRate);
+    BASS_StreamPutData(music, tone.data(), static_cast<DWORD>(tone.size() * sizeof(float)));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, music, 0));
+    ASSERT_TRUE(BASS_ChannelSetAttribute(music, BASS_ATTRIB_VOL, static_cast<float>(duck)));
+    const std::vector<float> ducked = ReadFloats(mixer, 1, kRate / 2);
+    EXPECT_NEAR(20 * std::log10(ToneAmplitude(ducked, 1, 0, 1000, kRate) / 0.5), -4.0, 0.01)
+        << "curve " << curveSetting;
+    const BASS_MIXER_NODE half[] = {{0, 0.5f}};
+    ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(music, BASS_MIXER_ENV_VOL, half, 1));
+    const std::vector<float> shaped = ReadFloats(mixer, 1, kRate / 2);
+    EXPECT_NEAR(20 * std::log10(ToneAmplitude(shaped, 1, 0, 1000, kRate) / 0.5),
+                -4.0 + 20 * std::log10(0.5), 0.01)
+        << "with an envelope at 0.5, curve " << curveSetting;
+    BASS_StreamFree(music);
+    BASS_StreamFree(mixer);
+  }
+}
 
 TEST(VolumeSlide, ToMinusOneFadesOutAndStopsTheChannelAtTheEndOfTheFade) {
   GainProbe probe;

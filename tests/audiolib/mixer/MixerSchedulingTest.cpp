@@ -91,9 +91,6 @@ TEST(MixerEnvelope, ShapesAConstantToTheNodeValuesAtTheNodePositions) {
   }
   ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(intro, BASS_MIXER_ENV_VOL, nullptr, 0));
   EXPECT_EQ(ReadFloats(mixer, 1, 10).front(), 1.0f) << "removed";
-  const BASS_MIXER_NODE backwards[] = {{800, 1.0f}, {400, 0.0f}};
-  EXPECT_FALSE(BASS_Mixer_ChannelSetEnvelope(intro, BASS_MIXER_ENV_VOL, backwards, 2));
-  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
   EXPECT_FALSE(BASS_Mixer_ChannelSetEnvelope(intro, 1, nodes, 4));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLTYPE);
   BASS_StreamFree(intro);
