@@ -277,6 +277,30 @@ TEST_F(TonesentryTool, SeveralJobsPrintWhatOneJobPrintsInArgumentOrder) {
   EXPECT_EQ(keys.out, "jobs1.wav: A456\n-: 6B78\njobs3.flac: 89C*\n");
 }
 
+// A worker that dies in the middle of a file fails that file like any other: named on standard
+// error, the error in the JSON, exit status 1, and the other files still reported. Standard input
+// that never ends keeps its worker busy until the CPU-time limit makes the system kill it.
+TEST_F(TonesentryTool, AFileWhoseWorkerIsKilledIsReportedAsFailed) {
+  for (const std::string format : {"keys", "json"}) {
+    SCOPED_TRACE(format);
+    const TToolRun run = RunShell(dir, "ffmpeg -v error -f lavfi -i sine=f=1000 -ac 2 -f wav - 2>/dev/null | "
+                                       "(ulimit -t 1; exec '" + std::string(TONESENTRY_BIN) +
+                                       "' detect --jobs 2 --format " + format + " keys.wav -)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tonesentry: -: the analysis process was ended by signal"), std::string::npos) << run.err;
+    if (format == "keys") {
+      EXPECT_EQ(run.out, "keys.wav: " + AllKeys + "\n");
+      continue;
+    }
+    const nlohmann::json files = nlohmann::json::parse(run.out)["files"];
+    ASSERT_EQ(files.size(), 2u) << run.out;
+    EXPECT_EQ(files[0]["file"], "keys.wav");
+    EXPECT_FALSE(files[0].contains("error")) << run.out;
+    EXPECT_EQ(files[1]["file"], "-");
+    EXPECT_NE(files[1].value("error", "").find("ended by signal"), std::string::npos) << run.out;
+  }
+}
+
 // The receiver cases: strict meets them all; standard meets the rest and shows where it departs
 // with what it really finds; a level no test tone reaches fails the required cases.
 TEST_F(TonesentryTool, SelftestTablesEachCaseAndFailsOnlyOnRequiredCases) {
