@@ -383,6 +383,20 @@ TEST_F(TonesentryTool, SettingsSaysThatPlayerIniDidNotParseAndThatBuiltInValuesA
   }
 }
 
+// detect says which player.ini it could not use and that it works with the built-in values; the
+// file is left as it was for the user to mend.
+TEST_F(TonesentryTool, DetectWarnsThatAPlayerIniThatDidNotParseLeavesTheBuiltInValues) {
+  WritePlayerIni("unparseable", "  DTMFChannelMode = 1\r\n  DTMFDelay = ?\r\n");
+  const std::string before = ReadText(dir / "unparseable" / "player.ini");
+  const TToolRun run = RunTool(dir, "detect --settings-dir unparseable right.wav");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\n") << "the right channel of the damaged settings is not used";
+  EXPECT_EQ(run.err, "tonesentry: warning: unparseable/player.ini did not parse (line 3: Invalid property value); "
+                     "built-in values are used\n");
+  EXPECT_EQ(ReadText(dir / "unparseable" / "player.ini"), before);
+  EXPECT_EQ(RunTool(dir, "detect --settings-dir right-channel right.wav").err, "") << "no warning for a good one";
+}
+
 TEST_F(TonesentryTool, SettingsFilesThatAreAFifoOrADeviceAreReportedWithoutWaiting) {
   fs::create_directories(dir / "non-regular");
   ASSERT_EQ(RunShell(dir, "mkfifo non-regular/player.ini && ln -s /dev/zero non-regular/system.ini").status, 0);
@@ -394,6 +408,10 @@ TEST_F(TonesentryTool, SettingsFilesThatAreAFifoOrADeviceAreReportedWithoutWaiti
                          "(built-in values in use)\n"), std::string::npos) << run.out;
   const TToolRun detect = RunShell(dir, std::string("timeout 60 '") + TONESENTRY_BIN + "' detect --settings-dir non-regular /dev/null");
   EXPECT_EQ(detect.status, 1) << detect.err;  // the settings never stop detect; /dev/null is refused on its own
+  EXPECT_NE(detect.err.find("tonesentry: warning: non-regular/player.ini was not read (Cannot open file "
+                            "\"non-regular/player.ini\". Not a regular file (a FIFO)); built-in values are used\n"),
+            std::string::npos)
+      << detect.err;
 }
 TEST_F(TonesentryTool, AnEmptyPlayerIniIsRestoredFromItsBackup) {
   fs::create_directories(dir / "restored");
