@@ -187,6 +187,7 @@ private:
     uint64_t FLastHourMarkerInsert = 0;
     int32_t FMarkerInsertCallCount = 0;
     bool FSkipUpdateHourMarkers = false;
+    bool FHourMarkersChanging = false;  // the change being notified is the hour markers' alone
     bool FQueueMode = false;
     int32_t FPlaylistId;
     bool FHourMarkers = false;
