@@ -43,7 +43,7 @@ struct TPlaylistAddParams {
     std::string DTMFExit;
     TDateTime Expires = 0.0;
     int32_t ExpireAction = 0;
-    bool PlaylistDirectInput = false;  // the name is used as given (no UserDir)
+    bool PlaylistDirectInput = false;  // the name is the list itself, as text (no UserDir, no file)
 };
 
 struct TScheduleDelRes {
