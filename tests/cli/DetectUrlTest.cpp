@@ -224,7 +224,9 @@ TEST_F(DetectUrlTest, ANetBufferThatCouldNeverFillIsWarnedAboutAndTheBuiltInOneU
     SCOPED_TRACE(buffer);
     std::ofstream(dir / "settings" / "player.ini", std::ios::binary)
         << "object TPlayerIni\r\n  NetBuffer = " << buffer << "\r\nend\r\n";
-    TMonitorProcess tool(dir.path(), Args({"--duration", "30", server.Url("/live.mp3")}));
+    const fs::path runDir = dir / ("run" + buffer);  // output files of its own, none left from the last run
+    fs::create_directories(runDir);
+    TMonitorProcess tool(runDir, Args({"--duration", "30", server.Url("/live.mp3")}));
     ASSERT_TRUE(tool.WaitUntil([&] { return tool.Err().find("ready: stream ready") != std::string::npos; }))
         << tool.Err();
     EXPECT_NE(tool.Err().find("tonesentry: warning: NetBuffer " + buffer + " in the settings is neither -1 nor "
