@@ -14,7 +14,9 @@
 #include "cli/WorkerPool.h"
 #include "cli/WorkerResult.h"
 #include "dtmf/FileAnalysis.h"
+#include "dtmf/NetBufferSetting.h"
 #include "platform/MessageBox.h"
+#include "settings/location/com_settings.h"
 #include "settings/player/PlayerIni.h"
 
 namespace {
@@ -35,6 +37,30 @@ void WarnAboutStoredDelay() {
                "tonesentry: warning: DTMFDelay %g in the settings is not between 0 and %g s; no "
                "delay is used\n",
                delay, MaxDtmfDelaySeconds);
+}
+
+// A player.ini that could not be read or did not parse leaves the built-in values in use; without
+// a word the keys found with them would pass for those of the stored settings.
+void WarnAboutPlayerIni() {
+  const std::string path = SettingsDir + "player.ini";
+  if (!PlayerIni->ReadSuccessful()) {
+    std::fprintf(stderr, "tonesentry: warning: %s was not read (%s); built-in values are used\n", path.c_str(),
+                 PlayerIni->ReadErrorText().c_str());
+  } else if (!PlayerIni->ReadParseErrorText().empty()) {
+    std::fprintf(stderr, "tonesentry: warning: %s did not parse (%s); built-in values are used\n", path.c_str(),
+                 PlayerIni->ReadParseErrorText().c_str());
+  }
+}
+
+// A stream never gets ready with a NetBuffer it cannot fill; the source uses the built-in one then.
+void WarnAboutStoredNetBuffer() {
+  const int32_t buffer = PlayerIni->NetBuffer();
+  if (IsUsableNetBuffer(buffer, PlayerIni->NetReadTimeout())) return;
+  std::fprintf(stderr,
+               "tonesentry: warning: NetBuffer %d in the settings is neither -1 nor between 0 and %llu ms (twice "
+               "the read time-out, after which buffering gives up); %d ms is used\n",
+               buffer, static_cast<unsigned long long>(NetBufferingWaitMs(PlayerIni->NetReadTimeout()) - 1),
+               BuiltInNetBuffer());
 }
 
 // While a file is analysed, the warnings the analysis reports (the not-stereo warning) name it.
@@ -148,8 +174,10 @@ TFileResult AnalyseOneFile(const std::string& path, const TDetectOptions& option
 int RunDetect(const TDetectOptions& options, const std::string& settingsDir, std::ostream& out) {
   ApplyOptions(options);
   if (options.worker) return RunAsWorker(options, out);
+  WarnAboutPlayerIni();
   WarnAboutStoredDelay();
   if (!options.url.empty()) {
+    WarnAboutStoredNetBuffer();
     TUrlMonitor monitor({options.url, options.durationSeconds, options.format == TOutputFormat::Json,
                          options.events, options.detector},
                         out, std::cerr);

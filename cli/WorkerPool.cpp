@@ -67,6 +67,7 @@ class TWorker {
  private:
   void Drain(int& fd, std::string& into);
   void TakeProgressLines();
+  std::string HowItEnded();
 
   pid_t FPid = -1;
   int FRequestFd = -1;
@@ -173,6 +174,28 @@ void TWorker::TakeProgressLines() {
   }
 }
 
+// Called once both of its pipes have ended: the process has ended or is ending, so waiting for it
+// is short.
+std::string TWorker::HowItEnded() {
+  int status = 0;
+  pid_t ended = -1;
+  if (FPid > 0) {
+    while ((ended = ::waitpid(FPid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    FPid = -1;
+  }
+  if (ended > 0 && WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = ::strsignal(signal);
+    return "the analysis process was ended by signal " + std::to_string(signal) + " (" +
+           (name != nullptr ? name : "unknown") + ")";
+  }
+  if (ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return "the analysis process ended with status " + std::to_string(WEXITSTATUS(status)) + " without a result";
+  }
+  return "the analysis process ended without a result";
+}
+
 std::optional<TWorkerOutcome> TWorker::Collect(const std::vector<pollfd>& fds, const std::string& path) {
   for (const pollfd& p : fds) {
     if (p.revents == 0) continue;
@@ -193,8 +216,11 @@ std::optional<TWorkerOutcome> TWorker::Collect(const std::vector<pollfd>& fds, c
     FOut.erase(0, resultBytes);
     FErr.erase(0, errorEnd + std::strlen(WorkerFileEnd));
   } else {
-    outcome.result = ReadWorkerResult("", path);  // it died on this file
-    outcome.errorOutput = FErr;
+    // It died on this file and said nothing about it: the file fails like any other, named on
+    // standard error.
+    outcome.result = ReadWorkerResult("", path);
+    outcome.result.error = HowItEnded();
+    outcome.errorOutput = FErr + "tonesentry: " + path + ": " + outcome.result.error + "\n";
     FErr.clear();
   }
   FFile.reset();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "audiolib/audiolib.h"
+#include "dtmf/NetBufferSetting.h"
 #include "netstream/audio_netstream.h"
 #include "platform/Exception.h"
 #include "platform/MainThread.h"
@@ -94,7 +95,7 @@ void TNetStreamReader::CreateStreamInMainThread() {
   FNetworkStream.reset();
   SetCaption(TNetSourceState::Connecting, "connecting");
   const TPlayerSettings& settings = NetSettings();
-  FNetworkStream = std::make_unique<TNetworkStream>(FSourceURL, 0, FWnd, settings.NetBuffer(),
+  FNetworkStream = std::make_unique<TNetworkStream>(FSourceURL, 0, FWnd, UsableNetBuffer(settings),
                                                     settings.NetReadTimeout());
   FNetworkStream->SetDisableTitleSync(settings.DisableTitleSync());
   FNetworkStream->StreamCreate(ReaderStreamFlags, 1, 0, FMixer);

@@ -164,12 +164,11 @@ size_t ItemLineCount(std::string_view text) {
 
 }  // namespace
 
-int32_t ReadListFile(const std::string& listFileName, std::vector<TPlaylistEntry>& entries) {
-  TFileContents contents = ReadRegularFile(listFileName, kMaxListFileBytes);
-  if (!contents.problem.empty()) return -1;
-  const std::string text = DecodedText(std::move(contents.bytes), EndsWithText(listFileName, ".m3u8"));
-  const std::filesystem::path listFolder = std::filesystem::path(listFileName).parent_path();
+namespace {
 
+// The entries of a list's text; relative paths are joined to listFolder (none: kept relative).
+int32_t ReadListText(const std::string& text, const std::filesystem::path& listFolder,
+                     std::vector<TPlaylistEntry>& entries) {
   const size_t itemCount = ItemLineCount(text);
   if (itemCount > kMaxListFileEntries) return -1;
   const size_t countBefore = entries.size();
@@ -185,4 +184,17 @@ int32_t ReadListFile(const std::string& listFileName, std::vector<TPlaylistEntry
     pending = TPlaylistEntry();
   });
   return static_cast<int32_t>(entries.size() - countBefore);
+}
+
+}  // namespace
+
+int32_t ReadListFile(const std::string& listFileName, std::vector<TPlaylistEntry>& entries, bool directInput) {
+  if (directInput) {
+    if (listFileName.size() > kMaxListFileBytes) return -1;
+    return ReadListText(DecodedText(listFileName, true), {}, entries);
+  }
+  TFileContents contents = ReadRegularFile(listFileName, kMaxListFileBytes);
+  if (!contents.problem.empty()) return -1;
+  const std::string text = DecodedText(std::move(contents.bytes), EndsWithText(listFileName, ".m3u8"));
+  return ReadListText(text, std::filesystem::path(listFileName).parent_path(), entries);
 }

@@ -35,5 +35,9 @@ inline constexpr size_t kMaxListFileEntries = 250000;
 //  - any other line is a path: backslashes become '/', and a relative path is joined to the list
 //    file's folder and normalised lexically ("a/../b" -> "b"; nothing on disk is consulted). A
 //    path starting with '\' or '/' is absolute.
+//
+// With directInput, listFileName is not a name but the list itself (as a user or a remote command
+// gives it), read as UTF-8 text by the same rules; its relative paths stay relative (there is no
+// list folder), and -1 means more than kMaxListFileBytes or kMaxListFileEntries.
 // Any thread; the caller owns entries.
-int32_t ReadListFile(const std::string& listFileName, std::vector<TPlaylistEntry>& entries);
+int32_t ReadListFile(const std::string& listFileName, std::vector<TPlaylistEntry>& entries, bool directInput = false);

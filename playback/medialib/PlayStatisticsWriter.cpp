@@ -10,10 +10,12 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 
 #include "platform/ReplacementFile.h"
+#include "playback/medialib/OggPageCheck.h"
 #include "playback/medialib/PlayStatisticsKeys.h"
 #include "playback/medialib/TagLibFile.h"
 
@@ -103,6 +105,11 @@ TTagResult WritePlayStatistics(const std::string& fileName, int32_t playCount, c
   const std::string count = std::to_string(playCount);
 
   std::string problem;
+  if (dynamic_cast<TagLib::Ogg::File*>(&file.File()) != nullptr) {
+    const TagLib::ByteVector bytes = file.TakeBytes();  // as read: nothing has been changed yet
+    problem = OggPagesProblem(std::string_view(bytes.data(), bytes.size()));
+    if (!problem.empty()) return TTagResult::Failure(problem);
+  }
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file.File())) {
     problem = SaveMpeg(*mpeg, count, lastPlayed);
   } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file.File())) {

@@ -19,7 +19,8 @@ inline constexpr uint64_t kMaxPlayStatisticsFileBytes = 1024ull * 1024 * 1024;
 // file: it keeps the permission bits but not hard links or extended attributes, and changes that
 // another program makes between the read and the rename are lost.
 //
-// Fails, with the file unchanged, for what ReadTrackTags refuses, for a file larger than
+// Fails, with the file unchanged, for what ReadTrackTags refuses, for an Ogg file whose pages are
+// not whole and intact (OggPageCheck.h: TagLib would trust their sizes), for a file larger than
 // kMaxPlayStatisticsFileBytes, for a format whose tag cannot hold the values ("the tag cannot
 // hold play statistics"), and when TagLib cannot save ("TagLib could not save the tag") or the
 // replacement cannot be written ("cannot write the file: <reason>").

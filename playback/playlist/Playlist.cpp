@@ -241,6 +241,10 @@ void TPlaylist::Changed(int32_t changeId)
         FPlayback->PlaylistChanged(*this);
         FPlayback->Queue().Cleanup();
     }
+    // Markers have no tags to read, and a running load finds its items by id wherever they moved:
+    // restarting it for them would start it over each time the start times move a marker.
+    if (FHourMarkersChanging && FInfoLoadState == lsLoading && FInfoLoadThrd)
+        return;
     LoadTrackInfo();
 }
 

@@ -43,7 +43,7 @@ struct TPlaylistAddParams {
     std::string DTMFExit;
     TDateTime Expires = 0.0;
     int32_t ExpireAction = 0;
-    bool PlaylistDirectInput = false;  // the name is used as given (no UserDir)
+    bool PlaylistDirectInput = false;  // the name is the list itself, as text (no UserDir, no file)
 };
 
 struct TScheduleDelRes {
@@ -187,6 +187,7 @@ private:
     uint64_t FLastHourMarkerInsert = 0;
     int32_t FMarkerInsertCallCount = 0;
     bool FSkipUpdateHourMarkers = false;
+    bool FHourMarkersChanging = false;  // the change being notified is the hour markers' alone
     bool FQueueMode = false;
     int32_t FPlaylistId;
     bool FHourMarkers = false;

@@ -87,6 +87,10 @@ void TPlaylist::UpdateHourMarkers()
             changed = true;
         }
     }
+    struct TNotifying {
+        bool& flag;
+        ~TNotifying() { flag = false; }
+    } notifying{FHourMarkersChanging = true};
     EndUpdate(hourMarkersChangeId, changed);
 }
 

@@ -97,7 +97,7 @@ int32_t TPlaylist::InsertTracks(const std::string& fileName, TPlaylistAddParams 
         if (!name.empty() && name.back() == '/')
             params.Shuffle = true;
         entries = FolderEntries(name);
-    } else if (ReadListFile(name, entries) < 0) {
+    } else if (ReadListFile(name, entries, params.PlaylistDirectInput) < 0) {
         return -1;
     }
     if (params.Shuffle)
@@ -116,7 +116,7 @@ int32_t TPlaylist::InsertTracks(const std::string& fileName, TPlaylistAddParams 
             ++params.Position;
     }
     const auto added = static_cast<int32_t>(entries.size());
-    if (listFile)
+    if (listFile && !params.PlaylistDirectInput)  // a list given as text has no file beside it
         ApplyStateFile(name + ".state", start, added, params);
     return added;
 }

@@ -209,6 +209,35 @@ TEST_F(DetectUrlTest, EndsCleanlyOnSigtermWhileConnecting) {
   EXPECT_EQ(tool.ExitStatus(), 0) << tool.Err();
 }
 
+// A NetBuffer the stream could never fill (longer than the buffering wait, or negative) is warned
+// about and the built-in one is used: a live stream paced at its bit rate still gets ready.
+TEST_F(DetectUrlTest, ANetBufferThatCouldNeverFillIsWarnedAboutAndTheBuiltInOneUsed) {
+  const fs::path mp3 = dir / "live.mp3";
+  audiofixtures::Encode(KeysWav("live.wav", "5"), mp3, "-c:a libmp3lame -b:a 128k");
+  audiofixtures::LoopbackHttpServer server;
+  audiofixtures::StreamScript script;
+  script.body = audiofixtures::ReadBytes(mp3);
+  script.endless = true;
+  script.bytesPerSecond = 16000;
+  server.Serve("/live.mp3", script);
+  for (const std::string buffer : {"600000", "-5000"}) {
+    SCOPED_TRACE(buffer);
+    std::ofstream(dir / "settings" / "player.ini", std::ios::binary)
+        << "object TPlayerIni\r\n  NetBuffer = " << buffer << "\r\nend\r\n";
+    const fs::path runDir = dir / ("run" + buffer);  // output files of its own, none left from the last run
+    fs::create_directories(runDir);
+    TMonitorProcess tool(runDir, Args({"--duration", "30", server.Url("/live.mp3")}));
+    ASSERT_TRUE(tool.WaitUntil([&] { return tool.Err().find("ready: stream ready") != std::string::npos; }))
+        << tool.Err();
+    EXPECT_NE(tool.Err().find("tonesentry: warning: NetBuffer " + buffer + " in the settings is neither -1 nor "
+                              "between 0 and 19999 ms"),
+              std::string::npos)
+        << tool.Err();
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.ExitStatus(), 0) << tool.Err();
+  }
+}
+
 TEST_F(DetectUrlTest, RefusesCommandLinesThatMixAUrlWithWhatIsNotForIt) {
   for (const std::string args : {"detect keys.wav http://127.0.0.1:1/a", "detect --url ftp://127.0.0.1/a",
                                  "detect --duration 5 keys.wav", "detect --format csv http://127.0.0.1:1/a",

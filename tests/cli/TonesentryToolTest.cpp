@@ -277,6 +277,30 @@ TEST_F(TonesentryTool, SeveralJobsPrintWhatOneJobPrintsInArgumentOrder) {
   EXPECT_EQ(keys.out, "jobs1.wav: A456\n-: 6B78\njobs3.flac: 89C*\n");
 }
 
+// A worker that dies in the middle of a file fails that file like any other: named on standard
+// error, the error in the JSON, exit status 1, and the other files still reported. Standard input
+// that never ends keeps its worker busy until the CPU-time limit makes the system kill it.
+TEST_F(TonesentryTool, AFileWhoseWorkerIsKilledIsReportedAsFailed) {
+  for (const std::string format : {"keys", "json"}) {
+    SCOPED_TRACE(format);
+    const TToolRun run = RunShell(dir, "ffmpeg -v error -f lavfi -i sine=f=1000 -ac 2 -f wav - 2>/dev/null | "
+                                       "(ulimit -t 1; exec '" + std::string(TONESENTRY_BIN) +
+                                       "' detect --jobs 2 --format " + format + " keys.wav -)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tonesentry: -: the analysis process was ended by signal"), std::string::npos) << run.err;
+    if (format == "keys") {
+      EXPECT_EQ(run.out, "keys.wav: " + AllKeys + "\n");
+      continue;
+    }
+    const nlohmann::json files = nlohmann::json::parse(run.out)["files"];
+    ASSERT_EQ(files.size(), 2u) << run.out;
+    EXPECT_EQ(files[0]["file"], "keys.wav");
+    EXPECT_FALSE(files[0].contains("error")) << run.out;
+    EXPECT_EQ(files[1]["file"], "-");
+    EXPECT_NE(files[1].value("error", "").find("ended by signal"), std::string::npos) << run.out;
+  }
+}
+
 // The receiver cases: strict meets them all; standard meets the rest and shows where it departs
 // with what it really finds; a level no test tone reaches fails the required cases.
 TEST_F(TonesentryTool, SelftestTablesEachCaseAndFailsOnlyOnRequiredCases) {
@@ -359,6 +383,20 @@ TEST_F(TonesentryTool, SettingsSaysThatPlayerIniDidNotParseAndThatBuiltInValuesA
   }
 }
 
+// detect says which player.ini it could not use and that it works with the built-in values; the
+// file is left as it was for the user to mend.
+TEST_F(TonesentryTool, DetectWarnsThatAPlayerIniThatDidNotParseLeavesTheBuiltInValues) {
+  WritePlayerIni("unparseable", "  DTMFChannelMode = 1\r\n  DTMFDelay = ?\r\n");
+  const std::string before = ReadText(dir / "unparseable" / "player.ini");
+  const TToolRun run = RunTool(dir, "detect --settings-dir unparseable right.wav");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\n") << "the right channel of the damaged settings is not used";
+  EXPECT_EQ(run.err, "tonesentry: warning: unparseable/player.ini did not parse (line 3: Invalid property value); "
+                     "built-in values are used\n");
+  EXPECT_EQ(ReadText(dir / "unparseable" / "player.ini"), before);
+  EXPECT_EQ(RunTool(dir, "detect --settings-dir right-channel right.wav").err, "") << "no warning for a good one";
+}
+
 TEST_F(TonesentryTool, SettingsFilesThatAreAFifoOrADeviceAreReportedWithoutWaiting) {
   fs::create_directories(dir / "non-regular");
   ASSERT_EQ(RunShell(dir, "mkfifo non-regular/player.ini && ln -s /dev/zero non-regular/system.ini").status, 0);
@@ -370,6 +408,10 @@ TEST_F(TonesentryTool, SettingsFilesThatAreAFifoOrADeviceAreReportedWithoutWaiti
                          "(built-in values in use)\n"), std::string::npos) << run.out;
   const TToolRun detect = RunShell(dir, std::string("timeout 60 '") + TONESENTRY_BIN + "' detect --settings-dir non-regular /dev/null");
   EXPECT_EQ(detect.status, 1) << detect.err;  // the settings never stop detect; /dev/null is refused on its own
+  EXPECT_NE(detect.err.find("tonesentry: warning: non-regular/player.ini was not read (Cannot open file "
+                            "\"non-regular/player.ini\". Not a regular file (a FIFO)); built-in values are used\n"),
+            std::string::npos)
+      << detect.err;
 }
 TEST_F(TonesentryTool, AnEmptyPlayerIniIsRestoredFromItsBackup) {
   fs::create_directories(dir / "restored");

@@ -154,4 +154,24 @@ TEST_F(ListFileReaderTest, AppendsToTheGivenEntriesAndCountsOnlyTheNewOnes) {
   EXPECT_EQ(entries[2].Filename, (dir / "b.mp3").string());
 }
 
+// A list given as its text: the same lines, relative paths left relative (there is no folder),
+// and the entry limit still holds.
+TEST_F(ListFileReaderTest, ReadsAListGivenAsTextByTheSameRules) {
+  std::vector<TPlaylistEntry> entries;
+  EXPECT_EQ(ReadListFile("#EXTM3U\r\n#EXTINF:12,Band - Song\r\nsub\\a.mp3\n/abs/b.wav\nhttp://radio.example/live\n",
+                         entries, true),
+            3);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].Filename, "sub/a.mp3");
+  EXPECT_EQ(entries[0].Title, "Song");
+  EXPECT_EQ(entries[0].Duration, 12000);
+  EXPECT_EQ(entries[1].Filename, "/abs/b.wav");
+  EXPECT_EQ(entries[2].Filename, "http://radio.example/live");
+
+  std::string tooMany;
+  for (size_t i = 0; i <= kMaxListFileEntries; ++i) tooMany += "a\n";
+  EXPECT_EQ(ReadListFile(tooMany, entries, true), -1);
+  EXPECT_EQ(entries.size(), 3u);
+}
+
 }  // namespace

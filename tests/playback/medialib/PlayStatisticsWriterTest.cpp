@@ -169,4 +169,52 @@ TEST(PlayStatisticsWriter, AReplacementThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(left.size(), 2u) << "no temporary file left beside the track";
 }
 
+// Where the Ogg page starting at byte `at` ends.
+size_t OggPageEnd(const std::string& bytes, size_t at) {
+  const size_t segments = static_cast<uint8_t>(bytes.at(at + 26));
+  size_t body = 0;
+  for (size_t i = 0; i < segments; ++i) body += static_cast<uint8_t>(bytes.at(at + 27 + i));
+  return at + 27 + segments + body;
+}
+
+// Damaged Ogg files (Opus and Vorbis) cost only their statistics: cut inside the page of the
+// comment header (TagLib alone crashed on these), or with a byte of that page changed.
+TEST(PlayStatisticsWriter, AnOggFileWithADamagedPageIsRefusedAndLeftAsItWas) {
+  struct Damage {
+    const char* what;
+    std::string (*apply)(const std::string& bytes, size_t commentPageEnd);
+    const char* reason;
+  };
+  const Damage damages[] = {
+      {"cut inside the comment page",
+       [](const std::string& bytes, size_t pageEnd) { return bytes.substr(0, pageEnd - 6); },
+       "it reaches past the end of the file"},
+      {"a changed byte in the comment page",
+       [](const std::string& bytes, size_t pageEnd) {
+         std::string damaged = bytes;
+         damaged[pageEnd - 10] = static_cast<char>(damaged[pageEnd - 10] ^ 0x40);
+         return damaged;
+       },
+       "its checksum does not match"},
+  };
+  for (const Format& format : {kFormats[2], kFormats[3]}) {
+    TempDir dir;
+    const std::filesystem::path file = MakeFile(dir, format);
+    const std::string intact = ReadBytes(file);
+    const size_t commentPage = OggPageEnd(intact, 0);
+    ASSERT_EQ(intact.compare(commentPage, 4, "OggS"), 0);
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(format.extension) + ": " + damage.what);
+      const std::string damaged = damage.apply(intact, OggPageEnd(intact, commentPage));
+      WriteBytes(file, damaged);
+      const TTagResult result = WritePlayStatistics(file.string(), 4, "2026-01-01");
+      EXPECT_FALSE(result.Succeeded);
+      EXPECT_EQ(result.Reason, "damaged Ogg page at byte " + std::to_string(commentPage) + ": " + damage.reason);
+      EXPECT_EQ(ReadBytes(file), damaged);
+    }
+    WriteBytes(file, intact);
+    EXPECT_TRUE(WritePlayStatistics(file.string(), 4, "2026-01-01").Succeeded) << format.extension;
+  }
+}
+
 }  // namespace

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "RecordingPlaybackController.h"
 #include "playback/playlist/Playlist.h"
 #include "platform/MainThreadFixture.h"
 #include "platform/TickCount.h"
+#include "platform/TimerComponent.h"
 
 namespace {
 
@@ -112,6 +115,45 @@ TEST_F(PlaylistHourMarkersTest, ABurstOfUpdatesIsCutAfterThreeQuickCalls)
     LetTimePass();
     playlist->UpdateHourMarkers();
     EXPECT_EQ(Names(), "a|Hour Marker 17:00.hourmarker|b");
+}
+
+// Markers that appear while the tags are being read leave that load running to its end. The
+// load's first report (the loader waits on it, so it is surely running) moves the markers; a
+// timer armed then and five times slower than the playlist's start delay fires only after any
+// restart the marker change could have set off.
+TEST_F(PlaylistHourMarkersTest, MarkersChangedDuringALoadLeaveItRunning)
+{
+    playlist->BeginUpdate();
+    AddAt("a.mp3", At(12, 55));
+    AddAt("b.mp3", At(13, 5));
+    AddAt("c.mp3", At(13, 40));
+    bool markersChanged = false;
+    bool laterTimerFired = false;
+    int loadsFinished = 0;
+    TTimer later;
+    later.SetEnabled(false);
+    later.SetInterval(500);
+    later.OnTimer = [&] {
+        later.SetEnabled(false);
+        laterTimerFired = true;
+    };
+    playlist->OnTrackInfoUpdated = [&](uint32_t) {
+        if (std::exchange(markersChanged, true))
+            return;
+        playlist->SetHourMarkers(true);
+        later.SetEnabled(true);
+    };
+    playlist->OnTracksInfoLoaded = [&](TPlaylist&) { ++loadsFinished; };
+    playlist->EndUpdate(3, true);
+
+    ASSERT_TRUE(ServeUntil([&] { return laterTimerFired && loadsFinished > 0; }));
+    EXPECT_EQ(Names(), "a.mp3|Hour Marker 13:05.hourmarker|b.mp3|c.mp3");
+    EXPECT_EQ(loadsFinished, 1);
+    const std::string start = "DoStartInfoLoad[PLid=" + std::to_string(playlist->PlaylistId()) + "]";
+    EXPECT_EQ(std::count(controller.debugLog.begin(), controller.debugLog.end(), start), 1);
+    EXPECT_FALSE(controller.Logged("StopInfoLoad[PLid=" + std::to_string(playlist->PlaylistId()) + "]"));
+    for (int32_t i : {0, 2, 3})
+        EXPECT_TRUE(playlist->Items(i).InfoLoaded) << i;
 }
 
 }  // namespace

@@ -301,8 +301,23 @@ TEST_F(PlaylistFilesTest, RelativeNamesAreTakenFromTheUsersFolder)
     params.UserDir = dir.path().string();
     EXPECT_EQ(playlist->InsertTracks("\\lists\\show.m3u8", params), 1);
     EXPECT_EQ(playlist->Items(0).FN, Path("lists/a.mp3"));
+    params.PlaylistDirectInput = true;  // the name is the list's text: one item, not under the user's folder
+    EXPECT_EQ(playlist->InsertTracks("\\lists\\show.m3u8", params), 1);
+    EXPECT_EQ(playlist->Items(1).FN, "/lists/show.m3u8");
+}
+
+// A list given as text: its lines become items as a list file's would.
+TEST_F(PlaylistFilesTest, AListGivenAsTextIsReadAsAListFile)
+{
+    const std::string list = "#EXTM3U\r\n#EXTINF:-1,Station\r\nhttp://radio.example/live\r\n" + Path("one.mp3") + "\r\n";
+    TPlaylistAddParams params;
     params.PlaylistDirectInput = true;
-    EXPECT_EQ(playlist->InsertTracks("\\lists\\show.m3u8", params), -1);
+    params.UserDir = dir.path().string();
+    EXPECT_EQ(playlist->InsertTracks(list, params), 2);
+    ASSERT_EQ(playlist->Count(), 2);
+    EXPECT_EQ(playlist->Items(0).FN, "http://radio.example/live");
+    EXPECT_EQ(playlist->Items(0).BroadcastTitle, "Station");
+    EXPECT_EQ(playlist->Items(1).FN, Path("one.mp3"));
 }
 
 TEST_F(PlaylistFilesTest, TheLoaderFillsInTagsInTheBackground)
