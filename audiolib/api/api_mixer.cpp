@@ -23,7 +23,7 @@ std::shared_ptr<Mixer> FindMixer(HSTREAM handle) {
 
 // The mixer `channel` is plugged into; throws AudioError(BASS_ERROR_HANDLE) when in none.
 std::shared_ptr<Mixer> MixerOf(const Channel& channel) {
-  std::shared_ptr<Mixer> mixer = channel.mixer();
+  std::shared_ptr<Mixer> mixer = MixerHolding(channel);
   if (!mixer) throw AudioError(BASS_ERROR_HANDLE);
   return mixer;
 }

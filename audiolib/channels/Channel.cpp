@@ -2,7 +2,6 @@
 
 #include "audiolib/base/Config.h"
 #include "audiolib/base/ErrorState.h"
-#include "audiolib/mixer/Mixer.h"
 
 namespace audiolib {
 
@@ -45,7 +44,7 @@ bool Channel::Restart(bool onlyIfEnded) {
 }
 
 void Channel::RestartMixers(bool onlyIfEnded) {
-  for (std::shared_ptr<Mixer> owner = mixer(); owner && owner->Restart(onlyIfEnded);
+  for (std::shared_ptr<Channel> owner = mixer(); owner && owner->Restart(onlyIfEnded);
        owner = owner->mixer()) {
   }
 }
@@ -113,11 +112,11 @@ DWORD Channel::Activity() const {
   if (playback == PlaybackState::Draining) return BASS_ACTIVE_PLAYING;
   if (playback == PlaybackState::Stopped || ended_.load()) return BASS_ACTIVE_STOPPED;
   if (playback == PlaybackState::Paused) return BASS_ACTIVE_PAUSED;
-  const std::shared_ptr<Mixer> owner = mixer();
+  const std::shared_ptr<Channel> owner = mixer();
   if (playback == PlaybackState::Idle && (flags() & BASS_STREAM_DECODE) == 0 && !owner) {
     return BASS_ACTIVE_STOPPED;
   }
-  if (owner && owner->IsPaused(*this)) return BASS_ACTIVE_PAUSED;
+  if (owner && owner->HoldsPaused(*this)) return BASS_ACTIVE_PAUSED;
   if (playback == PlaybackState::WaitingForDevice || Stalled()) return BASS_ACTIVE_STALLED;
   return BASS_ACTIVE_PLAYING;
 }
@@ -161,16 +160,20 @@ void Channel::Free() {
     freed_ = true;
   }
   syncs_.FireFree(handle_);
-  if (std::shared_ptr<Mixer> owner = mixer()) owner->RemoveSource(*this);
+  if (std::shared_ptr<Channel> owner = mixer()) owner->ReleaseSource(*this);
   OnFreed();
 }
 
-std::shared_ptr<Mixer> Channel::mixer() const {
+bool Channel::HoldsPaused(const Channel&) const { return false; }
+
+bool Channel::ReleaseSource(const Channel&) { return false; }
+
+std::shared_ptr<Channel> Channel::mixer() const {
   std::lock_guard lock(mixerMutex_);
   return mixer_.lock();
 }
 
-bool Channel::AttachToMixer(const std::shared_ptr<Mixer>& mixer) {
+bool Channel::AttachToMixer(const std::shared_ptr<Channel>& mixer) {
   std::lock_guard lock(mixerMutex_);
   if (mixer_.lock()) return false;
   mixer_ = mixer;

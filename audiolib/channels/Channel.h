@@ -16,7 +16,6 @@
 
 namespace audiolib {
 
-class Mixer;
 
 // Where a channel stands on an output device (BASS_ChannelPlay and friends). Idle: never played
 // there. WaitingForDevice: playing on a device that has been lost; it goes on when the device is back.
@@ -104,9 +103,10 @@ class Channel : public std::enable_shared_from_this<Channel> {
   // detaches it from its mixer (and a mixer from its sources).
   void Free();
 
-  std::shared_ptr<Mixer> mixer() const;
+  // The mixer holding this channel (a Mixer: see MixerHolding in audiolib/mixer/Mixer.h), or null.
+  std::shared_ptr<Channel> mixer() const;
   // False when the channel is in a mixer already.
-  bool AttachToMixer(const std::shared_ptr<Mixer>& mixer);
+  bool AttachToMixer(const std::shared_ptr<Channel>& mixer);
   void DetachFromMixer();
 
  protected:
@@ -124,6 +124,11 @@ class Channel : public std::enable_shared_from_this<Channel> {
   // Lets a channel that had ended give data again (a mixer given a new source), and the mixers
   // that hold it, which had ended with it, too.
   void ClearEnded();
+  // The mixer's side of holding a source, which a Mixer overrides (channels sit below mixers, so
+  // a channel reaches the mixer holding it only through these): whether `source` is paused in it,
+  // and taking `source` out of it (false when it is not in it).
+  virtual bool HoldsPaused(const Channel& source) const;
+  virtual bool ReleaseSource(const Channel& source);
 
  private:
   DWORD GetSpectrum(void* magnitudes, size_t fftSize);
@@ -160,7 +165,7 @@ class Channel : public std::enable_shared_from_this<Channel> {
   FftAnalyser fft_;                     // guarded by readMutex_
 
   mutable std::mutex mixerMutex_;
-  std::weak_ptr<Mixer> mixer_;
+  std::weak_ptr<Channel> mixer_;
 };
 
 }  // namespace audiolib

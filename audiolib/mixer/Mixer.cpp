@@ -18,8 +18,7 @@ std::shared_ptr<const Mixer::SourceList> Mixer::Sources() const {
 }
 
 bool Mixer::Holds(const Channel& channel) {
-  for (std::shared_ptr<Mixer> up = std::static_pointer_cast<Mixer>(shared_from_this()); up;
-       up = up->mixer()) {
+  for (std::shared_ptr<Channel> up = shared_from_this(); up; up = up->mixer()) {
     if (up.get() == &channel) return true;
   }
   return false;
@@ -30,7 +29,7 @@ void Mixer::AddSource(const std::shared_ptr<Channel>& source, DWORD flags,
   if (!source->HasOwnData()) throw AudioError(BASS_ERROR_ILLTYPE);
   if (Holds(*source)) throw AudioError(BASS_ERROR_ILLPARAM);
   auto entry = std::make_shared<MixerSource>(source, format(), flags, schedule);
-  if (!source->AttachToMixer(std::static_pointer_cast<Mixer>(shared_from_this()))) {
+  if (!source->AttachToMixer(shared_from_this())) {
     throw AudioError(BASS_ERROR_ALREADY);
   }
   {

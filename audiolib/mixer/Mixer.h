@@ -39,6 +39,8 @@ class Mixer : public Channel {
   ReadResult Produce(void* buffer, size_t bytes) override;
   void OnFreed() override;
   DWORD ChangeableFlags() const override { return BASS_MIXER_END | BASS_MIXER_NONSTOP; }
+  bool HoldsPaused(const Channel& source) const override { return IsPaused(source); }
+  bool ReleaseSource(const Channel& source) override { return RemoveSource(source); }
 
  private:
   using SourceList = std::vector<std::shared_ptr<MixerSource>>;
@@ -52,5 +54,10 @@ class Mixer : public Channel {
   std::shared_ptr<const SourceList> sources_;  // copy-on-write; guarded by sourcesMutex_
   std::vector<float> mix_;                     // reader only
 };
+
+// The mixer holding `channel`, or null when it is in none.
+inline std::shared_ptr<Mixer> MixerHolding(const Channel& channel) {
+  return std::static_pointer_cast<Mixer>(channel.mixer());
+}
 
 }  // namespace audiolib
