@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "netstream/HttpClient.h"
 #include "platform/Event.h"
 #include "platform/WinTypes.h"
 #include "runtime/px_thread.h"
@@ -38,8 +39,11 @@ class TConnectThrd : public TPxThread {
 
  protected:
   void Execute() override;
-  // Wakes a pause between attempts or buffer polls.
-  void TerminationRequested() override { FWake.SetEvent(); }
+  // Wakes a pause between attempts or buffer polls and ends a feed download.
+  void TerminationRequested() override {
+    FWake.SetEvent();
+    FFeedCancel.Cancel();
+  }
 
  private:
   enum class TBufferWait { Ready, Terminated, TimedOut };
@@ -67,4 +71,5 @@ class TConnectThrd : public TPxThread {
   uint32_t FChan = 0;
   std::string FOpenedUrl;
   TEvent FWake{true, false};
+  THTTPCancel FFeedCancel;
 };

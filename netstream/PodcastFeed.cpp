@@ -132,7 +132,7 @@ TPodcastEpisode PickPodcastEpisode(const std::string& feedXml, bool latestOnly) 
   return PickPodcastEpisode(feedXml, latestOnly, std::chrono::system_clock::now());
 }
 
-TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly) {
+TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly, THTTPCancel* cancel) {
   std::string feedAddress = address;
   if (EndsWithPodcastWord(feedAddress)) feedAddress.resize(feedAddress.size() - 8);
   std::string feedXml;
@@ -140,6 +140,8 @@ TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly) {
     std::unique_ptr<THTTPClient> client = CreateHTTPClient();
     client->SetConnectTimeout(kPodcastFeedTimeoutMs);
     client->SetReadTimeout(kPodcastFeedTimeoutMs);
+    client->SetTotalTimeout(kPodcastFeedTotalTimeoutMs);
+    client->SetCancel(cancel);
     THTTPEventClass::AttachLimit(*client, kPodcastFeedLimitBytes);
     feedXml = client->Get(feedAddress);
   } catch (const EHTTPClientError&) {

@@ -240,6 +240,8 @@ TEST_F(NetworkStreamLoopbackTest, ShoutcastV2ServersGiveTheSongsArtworkOthersAre
   Open(server_.Url("/v2/"), 1000, 3000);
   ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_TITLE) || Has(NETSTREAM_NOTIFY_ERROR); }));
   ASSERT_FALSE(Has(NETSTREAM_NOTIFY_ERROR)) << stream_->ErrCode();
+  // The picture is fetched in the background after the title.
+  ASSERT_TRUE(PumpUntil([&] { return !stream_->Artwork().empty(); }));
   EXPECT_EQ(std::string(stream_->Artwork().begin(), stream_->Artwork().end()), picture);
   EXPECT_GE(server_.Requests("/v2/playingart"), 1);  // once per title update
 
