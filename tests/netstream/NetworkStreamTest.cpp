@@ -180,6 +180,44 @@ TEST_F(NetworkStreamLoopbackTest, AStallCountsAsDeadOnlyAfterTheStallTimeoutAtAn
   }
 }
 
+// The empty-buffer rule alone: the download buffer is empty while decoded audio is still left to
+// play, so the stream is not stalled. Only with the buffer check does that count against the
+// stream, and only once it has lasted longer than the stall time-out.
+TEST_F(NetworkStreamLoopbackTest, AnEmptyDownloadBufferIsDeadOnlyWithTheBufferCheckAfterTheStallTimeout) {
+  constexpr int32_t kStallTimeoutMs = 5000;
+  for (const bool bufferCheck : {true, false}) {
+    SCOPED_TRACE(bufferCheck ? "buffer check" : "no buffer check");
+    LoopbackHttpServer server;  // its own: a resumed server never stalls again
+    StreamScript script = LiveScript({"Artist - Song"});
+    script.bytesPerSecond = 4 * kBytesPerSecond;
+    script.stallAtBytes = 2 * kBytesPerSecond;
+    server.Serve("/empty.mp3", script);
+    notices_.clear();
+    TestClock clock;
+    Open(server.Url("/empty.mp3"), 1000, 0);
+    stream_->SetTickSource(clock.Source());
+    ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_READY) || Has(NETSTREAM_NOTIFY_ERROR); }));
+    const HSTREAM chan = stream_->Chan();
+    ASSERT_NE(chan, 0u) << stream_->ErrCode();
+    stream_->SetBufferStateCheckEnabled(bufferCheck);
+    stream_->SetStallTimeout(kStallTimeoutMs);
+
+    // Played a few ms at a time, the pump stops as the last bytes leave the download buffer,
+    // with some of their audio still decoded and waiting.
+    ASSERT_TRUE(PumpUntil([&] { return BASS_StreamGetFilePosition(chan, BASS_FILEPOS_BUFFER) == 0; }));
+    ASSERT_EQ(BASS_ChannelIsActive(chan), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    EXPECT_TRUE(stream_->CheckStream());  // the empty buffer is noted now
+    clock.Set(kStallTimeoutMs);
+    EXPECT_TRUE(stream_->CheckStream());
+    clock.Set(kStallTimeoutMs + 1);
+    EXPECT_EQ(stream_->CheckStream(), !bufferCheck);
+    EXPECT_EQ(BASS_ChannelIsActive(chan), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    stream_.reset();
+    BASS_StreamFree(mixer_);
+    mixer_ = 0;
+  }
+}
+
 TEST_F(NetworkStreamLoopbackTest, ADroppedConnectionIsDeadOnceTheBufferIsPlayed) {
   StreamScript script = LiveScript({"Artist - Song"});
   script.bytesPerSecond = 4 * kBytesPerSecond;
