@@ -157,6 +157,25 @@ TEST_F(NetworkSourceTest, ConnectWaitsItsFullLimitForAStreamThatNeverGetsReadyTh
   EXPECT_EQ(Seen(TNetSourceState::Error), nullptr);
 }
 
+// The library's byte count of 0.1 s sizes the pull buffer; a failed count (-1, e.g. for a reader
+// mixer that could not be made) must not ask for 16 GiB.
+TEST(NetworkPullBufferTest, IsSizedByTheLowBitsOfTheByteCountTakenAsSigned) {
+  const struct {
+    QWORD mixerBytes;
+    size_t floats;
+  } cases[] = {
+      {76800, 76800},                  // 96000 Hz stereo float
+      {0, 0},
+      {~QWORD{0}, 0},                  // the call failed
+      {0xFFFFFFFFull, 0},              // -1 in the low bits
+      {0x80000000ull, 0},              // negative in the low bits
+      {0x100000000ull + 4800, 4800},   // only the low 32 bits count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TToneSentry::PullBufferFloats(c.mixerBytes), c.floats) << c.mixerBytes;
+  }
+}
+
 // Stop while Connect waits: the wait ends at once instead of after its 20000 ms. Connect refuses
 // the main thread, whose queue it needs.
 TEST_F(NetworkSourceTest, StopWhileConnectWaitsEndsTheRunAtOnceAndConnectRefusesTheMainThread) {
