@@ -82,6 +82,7 @@ void TConnectThrd::Connect() {
   SetMetaSyncs();
   // Told to stop meanwhile (the stream went, or started another thread): the channel is nobody's.
   // Nobody took the channel either: free it here, or it would play on unowned in the mixer.
+  FOfferedChan.store(FChan);
   if (Terminated() || SendInternal(NETSTREAM_INTERNAL_CONNECTED, static_cast<LPARAM>(FChan)) == 0) {
     BASS_StreamFree(FChan);
     FChan = 0;

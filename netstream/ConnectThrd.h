@@ -27,6 +27,9 @@ class TConnectThrd : public TPxThread {
   bool Podcast() const { return FPodcast; }
   const std::string& PodcastTitle() const { return FPodcastTitle; }
   const std::string& Url() const { return FOpenedUrl; }
+  // The channel the thread is handing over with its "connected" message (0 before). Any thread:
+  // the stream takes the channel only from the thread it still owns.
+  uint32_t OfferedChan() const { return FOfferedChan.load(); }
 
   // A Windows Media stream: the channel's type says so, or the address starts with "mms:" (any
   // case). Any thread.
@@ -69,6 +72,7 @@ class TConnectThrd : public TPxThread {
   bool FPodcast = false;
   std::string FPodcastTitle;
   uint32_t FChan = 0;
+  std::atomic<uint32_t> FOfferedChan{0};
   std::string FOpenedUrl;
   TEvent FWake{true, false};
   THTTPCancel FFeedCancel;

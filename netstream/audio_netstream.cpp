@@ -116,6 +116,9 @@ LRESULT TNetworkStream::HandleInternal(WPARAM code, LPARAM lParam) {
       ReportStreamError(static_cast<int32_t>(lParam));
       break;
     case NETSTREAM_INTERNAL_CONNECTED:
+      // A thread abandoned while it was handing its channel over (a second StreamCreate) gets a
+      // refusal and frees the channel itself.
+      if (!FThrd || FThrd->OfferedChan() != static_cast<uint32_t>(lParam)) return 0;
       SetStatusText("");
       FChan.store(static_cast<uint32_t>(lParam));
       if (FNotifyWnd != 0) {

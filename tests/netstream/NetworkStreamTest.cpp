@@ -3,12 +3,14 @@
 // connection, podcast feeds, artwork, and destroying a stream while it connects.
 #include "LoopbackHttpServer.h"
 #include "NetworkStreamFixture.h"
+#include "netstream/ConnectThrd.h"
 #include "platform/MainLoop.h"
 
 namespace netstreamtest {
 namespace {
 
 constexpr size_t kBytesPerSecond = 16000;  // 128 kbit/s
+constexpr int kBufferFullPercent = TConnectThrd::kBufferReadyPercent + 1;
 
 // "Buffering: N%" with N below `belowPercent`.
 bool IsBufferingStatus(const std::string& status, int belowPercent = 1000) {
@@ -328,6 +330,29 @@ TEST_F(NetworkStreamLoopbackTest, DestroyWhileConnectingReturnsAtOnceAndNothingI
     BASS_StreamFree(mixer_);
     mixer_ = 0;
   }
+}
+
+// A second StreamCreate abandons the first connect thread. Told to stop after its buffer has
+// filled, on its way to the connection, that thread hands its channel to nobody: only the second
+// thread's connection is reported.
+TEST_F(NetworkStreamLoopbackTest, AConnectThreadToldToStopAfterBufferingReportsNoConnection) {
+  server_.Serve("/live.mp3", LiveScript({"Artist - Song"}));
+  Open(server_.Url("/live.mp3"), 1000, 3000);
+  // The queue is no longer served once the buffer is reported full; the thread goes on meanwhile.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Has(NETSTREAM_NOTIFY_READY) ||
+           (!notices_.empty() && IsBufferingStatus(notices_.back().status) &&
+            !IsBufferingStatus(notices_.back().status, kBufferFullPercent));
+  }));
+  ASSERT_FALSE(Has(NETSTREAM_NOTIFY_READY));
+  stream_->StreamCreate(kMixerFlags, 1, 0, mixer_);
+
+  // The second connection takes a second of buffering: a report of the first would come long
+  // before it.
+  ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_READY) || Has(NETSTREAM_NOTIFY_ERROR); }));
+  ASSERT_FALSE(Has(NETSTREAM_NOTIFY_ERROR)) << stream_->ErrCode();
+  EXPECT_EQ(Count(NETSTREAM_NOTIFY_READY), 1);
+  EXPECT_EQ(server_.Requests("/live.mp3"), 2);
 }
 
 TEST_F(NetworkStreamLoopbackTest, AStreamDestroyedByTheHandlerOfItsErrorNoticeIsNotTouchedAgain) {
