@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "dtmf/qv_dtmf.h"
 
@@ -67,8 +68,42 @@ bool IsStreamUrl(const std::string& arg) {
   return scheme == "http" || scheme == "https";
 }
 
+bool IsPortNumber(std::string_view text) {
+  if (text.empty()) return true;  // "host:" means the scheme's own port
+  if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const int port = std::stoi(std::string(text));
+  return port >= 1 && port <= 65535;
+}
+
+// The part between "://" and the path names a host (a name, an address or a bracketed IPv6
+// address) and at most a port; user information before an '@' is allowed.
+bool HasWellFormedHost(const std::string& url) {
+  const size_t start = url.find("://") + 3;
+  const size_t end = std::min(url.find_first_of("/?# ", start), url.size());
+  std::string_view authority = std::string_view(url).substr(start, end - start);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  for (const char c : authority) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  }
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    const std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty() && rest.front() != ':') return false;
+    port = rest.empty() ? rest : rest.substr(1);
+  } else {
+    const size_t colon = authority.find(':');
+    if (colon == 0 || authority.empty()) return false;
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    if (authority.find_first_of("[]") != std::string_view::npos) return false;
+  }
+  return IsPortNumber(port);
+}
+
 void SetUrl(TDetectOptions& options, const std::string& url) {
   if (!IsStreamUrl(url)) throw EUsage("--url needs an http:// or https:// address, not '" + url + "'");
+  if (!HasWellFormedHost(url)) throw EUsage("'" + url + "' names no host (and port) to connect to");
   if (!options.url.empty()) throw EUsage("detect monitors one URL at a time");
   options.url = url;
 }
@@ -321,7 +356,8 @@ std::string UsageText() {
          "                     twist; json: one object per line; csv; labels (seconds from\n"
          "                     the start); all but keys print a key once it has ended\n"
          "         URL (http:// or https://, or --url) monitors a network stream until Ctrl+C\n"
-         "                     (SIGINT or SIGTERM, exit status 0) or --duration S; each key is\n"
+         "                     (SIGINT or SIGTERM, exit status 0) or --duration S (exit status\n"
+         "                     1 when the stream never became ready by then); each key is\n"
          "                     printed as found: local time, stream time (audio analysed since\n"
          "                     the start), key; status changes (connecting, buffering, ready,\n"
          "                     title, error, reconnecting) go to standard error; a lost stream\n"

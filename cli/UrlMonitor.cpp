@@ -8,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/errors/AudioErrorText.h"
 #include "cli/StopSignals.h"
+#include "cli/TerminalText.h"
 #include "dtmf/ToneLog.h"
+#include "netstream/audio_netstream.h"
 #include "platform/MainLoop.h"
 #include "platform/TickCount.h"
 
@@ -56,6 +59,13 @@ const char* StateName(TNetSourceState state) {
 
 std::string KeyText(char16_t key) { return std::string(1, static_cast<char>(key)); }
 
+// What a stream's error code means, with the code.
+std::string StreamErrorText(int32_t code) {
+  const std::string meaning =
+      code == NETSTREAM_ERROR_UNKNOWN ? "the connection failed for a reason not known" : AudioErrorText(code, false);
+  return meaning + " (error code " + std::to_string(code) + ")";
+}
+
 }  // namespace
 
 TUrlMonitor::TUrlMonitor(TUrlMonitorOptions options, std::ostream& out, std::ostream& err)
@@ -79,12 +89,18 @@ int TUrlMonitor::Run() {
     // would only grow here.
     TakeDetectedTones(true);
   }
+  const bool interrupted = TStopSignals::Requested();
   sentry->Stop();
   const std::string failure = sentry->ErrorText();
   sentry.reset();
   const std::lock_guard lock(FOutputLock);
   if (!failure.empty()) {
     FErr << "tonesentry: " << FOptions.url << ": " << failure << std::endl;
+    return 1;
+  }
+  if (FOptions.durationSeconds && !interrupted && !FEverReady) {
+    FErr << "tonesentry: " << FOptions.url << ": the stream never became ready in " << *FOptions.durationSeconds
+         << " s" << (FLastProblem.empty() ? "" : "; last error: " + FLastProblem) << std::endl;
     return 1;
   }
   FErr << "tonesentry: monitoring ended" << std::endl;
@@ -121,14 +137,20 @@ void TUrlMonitor::StatusChanged(const TNetSourceStatus& status) {
     if (status.caption == FLastTitle) return;
     FLastTitle = status.caption;
   }
+  if (status.state == TNetSourceState::Ready) FEverReady = true;
+  if (status.state == TNetSourceState::Error) FLastProblem = StreamErrorText(status.errorCode);
   const std::lock_guard lock(FOutputLock);
   const auto now = std::chrono::system_clock::now();
   const char* state = StateName(status.state);
   if (status.state == TNetSourceState::Reconnecting) {
     FErr << "tonesentry: " << WallClock(now, false) << " stream lost; reconnecting (again and again until "
          << "interrupted)" << std::endl;
+  } else if (status.state == TNetSourceState::Error) {
+    FErr << "tonesentry: " << WallClock(now, false) << " " << state << ": " << FLastProblem << std::endl;
   } else {
-    FErr << "tonesentry: " << WallClock(now, false) << " " << state << ": " << status.caption << std::endl;
+    // Titles and status lines come from the server.
+    FErr << "tonesentry: " << WallClock(now, false) << " " << state << ": " << TerminalSafeText(status.caption)
+         << std::endl;
   }
   if (!FOptions.json || !FOptions.events) return;
   nlohmann::json line = {{"event", status.state == TNetSourceState::Title ? "title" : "status"},
@@ -137,7 +159,8 @@ void TUrlMonitor::StatusChanged(const TNetSourceStatus& status) {
     line["title"] = status.caption;
   } else {
     line["state"] = state;
-    line["text"] = status.caption;
+    line["text"] = status.state == TNetSourceState::Error ? FLastProblem : status.caption;
+    if (status.state == TNetSourceState::Error) line["code"] = status.errorCode;
   }
   FOut << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
 }

@@ -29,7 +29,8 @@ class TUrlMonitor {
 
   // Main thread, with the modules initialised (cli/CliStartup.h) and the analysis settings in
   // PlayerIni. Serves the main-thread queue while it monitors; returns the exit status: 0 when
-  // interrupted or when the duration has passed, 1 when the worker gave up (the reason on err).
+  // interrupted or when the duration has passed, 1 when the worker gave up or the stream never
+  // became ready within the duration (the reason on err).
   int Run();
 
  private:
@@ -43,4 +44,6 @@ class TUrlMonitor {
   std::mutex FOutputLock;  // keys come from the worker, status from the main thread
   std::string FLastTitle;                     // main thread: a title is printed when it changes
   std::optional<TNetSourceState> FLastState;  // main thread: a run of buffering notices prints once
+  bool FEverReady = false;                    // main thread
+  std::string FLastProblem;                   // main thread: the last error's text, for the end
 };

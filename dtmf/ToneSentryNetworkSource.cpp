@@ -35,7 +35,7 @@ void TToneSentry::ReconnectSource() {
 // A pull also ends once MaxQueuedSeconds wait in the source queue.
 bool TToneSentry::PullNetworkSource() {
   const HSTREAM readerMixer = FNetReader->Mixer();
-  const DWORD floats = static_cast<DWORD>(BASS_ChannelSeconds2Bytes(readerMixer, PullSeconds));
+  const size_t floats = PullBufferFloats(BASS_ChannelSeconds2Bytes(readerMixer, PullSeconds));
   if (floats > 0 && FPullBuffer.size() != floats) FPullBuffer.resize(floats);
   if (readerMixer == 0 || FPullBuffer.empty() || !FNetReader->StreamIsAlive()) return false;
   const HSTREAM stream = FNetReader->StreamChannel();
@@ -53,6 +53,11 @@ bool TToneSentry::PullNetworkSource() {
   }
   if (got == QueryFailed) return false;
   return BASS_ChannelGetDevice(readerMixer) == 0;
+}
+
+size_t TToneSentry::PullBufferFloats(QWORD mixerBytes) {
+  const auto count = static_cast<int32_t>(static_cast<uint32_t>(mixerBytes));
+  return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
 // The bytes of the mixer's output that streamBytes of the stream (in its own format) make.

@@ -140,14 +140,15 @@ void TNetStreamReader::HandleStreamNotice(WPARAM code) {
       break;
     case NETSTREAM_NOTIFY_ERROR:
       FStreamError.store(true);
-      SetCaption(TNetSourceState::Error, "Error code = " + std::to_string(FNetworkStream->ErrCode()));
+      SetCaption(TNetSourceState::Error, "Error code = " + std::to_string(FNetworkStream->ErrCode()),
+                 FNetworkStream->ErrCode());
       break;
     default:
       break;
   }
 }
 
-void TNetStreamReader::SetCaption(TNetSourceState state, std::string caption) {
+void TNetStreamReader::SetCaption(TNetSourceState state, std::string caption, int32_t errorCode) {
   FCaption = std::move(caption);
-  if (OnSourceStatus) OnSourceStatus(TNetSourceStatus{state, FCaption});
+  if (OnSourceStatus) OnSourceStatus(TNetSourceStatus{state, FCaption, errorCode});
 }

@@ -27,6 +27,7 @@ enum class TNetSourceState { Connecting, Buffering, Ready, Title, Error, Reconne
 struct TNetSourceStatus {
   TNetSourceState state;
   std::string caption;  // "connecting", "buffering", "[status]", "stream ready", a title, "Error code = N", ...
+  int32_t errorCode = 0;  // with Error: the stream's error code (the audio library's, 40, 3999)
 };
 using TNetSourceStatusEvent = std::function<void(const TNetSourceStatus& status)>;
 
@@ -95,7 +96,7 @@ class TNetStreamReader : public TThread {
   void CreateStreamInMainThread();
   LRESULT ReaderWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void HandleStreamNotice(WPARAM code);
-  void SetCaption(TNetSourceState state, std::string caption);
+  void SetCaption(TNetSourceState state, std::string caption, int32_t errorCode = 0);
   const TPlayerSettings& NetSettings() const;
 
   HWND FWnd = 0;

@@ -87,6 +87,11 @@ class TToneSentry {
   // A number no other sentry of the process has, to recognise this one after it may be gone.
   uint64_t Serial() const { return FSerial; }
 
+  // Floats of a network pull's buffer for the library's byte count of 0.1 s of the reader's
+  // mixer: its low 32 bits taken as signed, so a failed count (-1) gives 0 (no buffer) instead
+  // of four thousand million.
+  static size_t PullBufferFloats(QWORD mixerBytes);
+
  private:
   void RunDetection();
   void Detect();

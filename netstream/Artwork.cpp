@@ -28,11 +28,13 @@ std::string ArtworkAddress(const std::string& streamUrl) {
   return address + "playingart?sid=1";
 }
 
-bool FetchArtwork(const std::string& address, std::vector<uint8_t>& picture) {
+bool FetchArtwork(const std::string& address, std::vector<uint8_t>& picture, THTTPCancel* cancel) {
   try {
     std::unique_ptr<THTTPClient> client = CreateHTTPClient();
     THTTPEventClass::AttachLimit(*client, kArtworkLimitBytes);
     THTTPEventClass::AttachLengthRequired(*client);
+    client->SetTotalTimeout(kArtworkTotalTimeoutMs);
+    client->SetCancel(cancel);
     const std::string body = client->Get(address);
     picture.assign(body.begin(), body.end());
     return true;

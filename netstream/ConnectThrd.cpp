@@ -80,16 +80,17 @@ void TConnectThrd::Connect() {
 
   ReadStreamName();
   SetMetaSyncs();
-  // Nobody took the channel (the stream went meanwhile): free it here, or it would play on
-  // unowned in the mixer.
-  if (SendInternal(NETSTREAM_INTERNAL_CONNECTED, static_cast<LPARAM>(FChan)) == 0) {
+  // Told to stop meanwhile (the stream went, or started another thread): the channel is nobody's.
+  // Nobody took the channel either: free it here, or it would play on unowned in the mixer.
+  FOfferedChan.store(FChan);
+  if (Terminated() || SendInternal(NETSTREAM_INTERNAL_CONNECTED, static_cast<LPARAM>(FChan)) == 0) {
     BASS_StreamFree(FChan);
     FChan = 0;
   }
 }
 
 void TConnectThrd::ResolvePodcast() {
-  const TPodcastEpisode episode = ParsePodcastFeed(FOpenedUrl, false);
+  const TPodcastEpisode episode = ParsePodcastFeed(FOpenedUrl, false, &FFeedCancel);
   FOpenedUrl = episode.EpisodeUrl;
   FPodcastTitle = episode.FeedTitle;
   if (!Terminated()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "netstream/HttpClient.h"
 #include "platform/Event.h"
 #include "platform/WinTypes.h"
 #include "runtime/px_thread.h"
@@ -26,6 +27,9 @@ class TConnectThrd : public TPxThread {
   bool Podcast() const { return FPodcast; }
   const std::string& PodcastTitle() const { return FPodcastTitle; }
   const std::string& Url() const { return FOpenedUrl; }
+  // The channel the thread is handing over with its "connected" message (0 before). Any thread:
+  // the stream takes the channel only from the thread it still owns.
+  uint32_t OfferedChan() const { return FOfferedChan.load(); }
 
   // A Windows Media stream: the channel's type says so, or the address starts with "mms:" (any
   // case). Any thread.
@@ -38,8 +42,11 @@ class TConnectThrd : public TPxThread {
 
  protected:
   void Execute() override;
-  // Wakes a pause between attempts or buffer polls.
-  void TerminationRequested() override { FWake.SetEvent(); }
+  // Wakes a pause between attempts or buffer polls and ends a feed download.
+  void TerminationRequested() override {
+    FWake.SetEvent();
+    FFeedCancel.Cancel();
+  }
 
  private:
   enum class TBufferWait { Ready, Terminated, TimedOut };
@@ -65,6 +72,8 @@ class TConnectThrd : public TPxThread {
   bool FPodcast = false;
   std::string FPodcastTitle;
   uint32_t FChan = 0;
+  std::atomic<uint32_t> FOfferedChan{0};
   std::string FOpenedUrl;
   TEvent FWake{true, false};
+  THTTPCancel FFeedCancel;
 };

@@ -14,6 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Longest sleep of a transfer between looks at its time-outs (a Disconnect wakes it at once).
+constexpr int kPollMs = 200;
+
 struct EasyHandle {
   CURL* easy = curl_easy_init();
   ~EasyHandle() {
@@ -38,7 +41,74 @@ struct THTTPClient::Transfer {
 THTTPClient::THTTPClient() = default;
 THTTPClient::~THTTPClient() = default;
 
-void THTTPClient::Disconnect() { FDisconnected = true; }
+void THTTPCancel::Cancel() {
+  const std::lock_guard lock(FLock);
+  FCancelled = true;
+  if (FRunning) FRunning->Disconnect();
+}
+
+bool THTTPCancel::Cancelled() const {
+  const std::lock_guard lock(FLock);
+  return FCancelled;
+}
+
+bool THTTPCancel::Attach(THTTPClient& client) {
+  const std::lock_guard lock(FLock);
+  if (FCancelled) return false;
+  FRunning = &client;
+  return true;
+}
+
+void THTTPCancel::Detach(THTTPClient& client) {
+  const std::lock_guard lock(FLock);
+  if (FRunning == &client) FRunning = nullptr;
+}
+
+void THTTPClient::Disconnect() {
+  FDisconnected = true;
+  WakeTransfer();
+}
+
+void THTTPClient::WakeTransfer() {
+  const std::lock_guard lock(FMultiLock);
+  if (FMulti) curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+}
+
+int THTTPClient::Perform(Transfer& transfer) {
+  CURLM* multi = curl_multi_init();
+  if (!multi || curl_multi_add_handle(multi, transfer.easy) != CURLM_OK) {
+    if (multi) curl_multi_cleanup(multi);
+    throw EHTTPClientError("The HTTP client could not be set up.");
+  }
+  {
+    const std::lock_guard lock(FMultiLock);
+    FMulti = multi;
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  while (!FDisconnected) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      result = message->data.result;
+      done = true;
+    }
+    if (done) break;
+    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+  }
+  {
+    const std::lock_guard lock(FMultiLock);
+    FMulti = nullptr;
+  }
+  curl_multi_remove_handle(multi, transfer.easy);
+  curl_multi_cleanup(multi);
+  return result;
+}
 
 std::string THTTPClient::Get(const std::string& url) {
   try {
@@ -50,6 +120,14 @@ std::string THTTPClient::Get(const std::string& url) {
   if (!handle.easy) throw EHTTPClientError("The HTTP client could not be set up.");
   FResponseCode = 0;
   FDisconnected = false;
+  if (FCancel && !FCancel->Attach(*this)) throw EHTTPClientError("Transfer aborted by the client: " + url);
+  struct CancelAttachment {
+    THTTPCancel* cancel;
+    THTTPClient& client;
+    ~CancelAttachment() {
+      if (cancel) cancel->Detach(client);
+    }
+  } attachment{FCancel, *this};
   Transfer transfer(*this, handle.easy);
 
   audiolib::DownloadSettings settings;
@@ -58,6 +136,9 @@ std::string THTTPClient::Get(const std::string& url) {
   audiolib::HttpDownload::ApplyRequestOptions(handle.easy, settings);
   if (FConnectTimeout > 0) {
     curl_easy_setopt(handle.easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FConnectTimeout));
+  }
+  if (FTotalTimeout > 0) {
+    curl_easy_setopt(handle.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(FTotalTimeout));
   }
   curl_easy_setopt(handle.easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_0));
   // An error status ends the request before its body: no events for an error page.
@@ -68,7 +149,7 @@ std::string THTTPClient::Get(const std::string& url) {
   curl_easy_setopt(handle.easy, CURLOPT_XFERINFOFUNCTION, &THTTPClient::OnProgress);
   curl_easy_setopt(handle.easy, CURLOPT_XFERINFODATA, &transfer);
 
-  const CURLcode result = curl_easy_perform(handle.easy);
+  const auto result = static_cast<CURLcode>(Perform(transfer));
   long status = 0;
   curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status);
   FResponseCode = static_cast<int>(status);

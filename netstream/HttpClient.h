@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Exception.h"
@@ -18,6 +19,26 @@ class EHTTPClientError : public Exception {
 };
 
 enum class TWorkMode { wmRead, wmWrite };
+
+class THTTPClient;
+
+// Lets another thread end the requests a worker makes: Cancel aborts the request running with
+// this token at once and makes every later one fail before it starts. Any thread.
+class THTTPCancel {
+ public:
+  void Cancel();
+  bool Cancelled() const;
+
+ private:
+  friend class THTTPClient;
+  // Get announces its request here; false when already cancelled.
+  bool Attach(THTTPClient& client);
+  void Detach(THTTPClient& client);
+
+  mutable std::mutex FLock;
+  bool FCancelled = false;
+  THTTPClient* FRunning = nullptr;
+};
 
 // One request at a time, on the calling thread (Get blocks until the transfer ends). The events
 // run on that thread during Get; Disconnect may be called from them (or from any other thread)
@@ -35,6 +56,12 @@ class THTTPClient {
   // No data for this long (response headers or body) ends the request; 0 never.
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int timeoutMs) { FReadTimeout = timeoutMs; }
+  // The whole request (connecting, headers, body) ends after this long; 0 never. A server that
+  // trickles a byte now and then never reaches the read time-out, only this one.
+  int TotalTimeout() const { return FTotalTimeout; }
+  void SetTotalTimeout(int timeoutMs) { FTotalTimeout = timeoutMs; }
+  // Requests run under this token (not owned; null: none); set it before Get.
+  void SetCancel(THTTPCancel* cancel) { FCancel = cancel; }
   // Free for the user: the download guards keep the request's byte limit here.
   int64_t Tag() const { return FTag; }
   void SetTag(int64_t tag) { FTag = tag; }
@@ -60,9 +87,16 @@ class THTTPClient {
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, int64_t downTotal, int64_t downNow, int64_t upTotal,
                         int64_t upNow);
+  // Runs the transfer on a multi handle that Disconnect can wake at once.
+  int Perform(Transfer& transfer);
+  void WakeTransfer();
 
   int FConnectTimeout = 25000;
   int FReadTimeout = 25000;
+  int FTotalTimeout = 0;
+  THTTPCancel* FCancel = nullptr;
+  std::mutex FMultiLock;
+  void* FMulti = nullptr;  // the running transfer's multi handle, under FMultiLock
   int64_t FTag = 0;
   std::string FUserAgent;
   int FResponseCode = 0;

@@ -54,16 +54,29 @@ class FeedScan {
  public:
   FeedScan(bool latestOnly, std::time_t now) : latestOnly_(latestOnly), today_(LocalDay(now)) {}
 
-  void Walk(const pugi::xml_node& parent) {
-    for (pugi::xml_node node : parent.children()) {
-      if (node.type() != pugi::node_element) continue;
-      const std::string_view name = node.name();
-      if (name == "item") {
-        TakeItem(ReadItem(node));
-      } else {
-        if (name == "title") episode_.FeedTitle = node.text().get();
-        Walk(node);
+  // Every element under `root` in document order, items read whole. The walk follows the tree's
+  // own links instead of recursing: a hostile feed nests elements tens of thousands deep, which
+  // would exhaust the thread's stack.
+  void Walk(const pugi::xml_node& root) {
+    pugi::xml_node node = root.first_child();
+    while (node) {
+      bool enter = false;
+      if (node.type() == pugi::node_element) {
+        const std::string_view name = node.name();
+        if (name == "item") {
+          TakeItem(ReadItem(node));
+        } else {
+          if (name == "title") episode_.FeedTitle = node.text().get();
+          enter = true;
+        }
       }
+      if (enter && node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+      while (node != root && !node.next_sibling()) node = node.parent();
+      if (node == root) break;
+      node = node.next_sibling();
     }
   }
 
@@ -119,7 +132,7 @@ TPodcastEpisode PickPodcastEpisode(const std::string& feedXml, bool latestOnly) 
   return PickPodcastEpisode(feedXml, latestOnly, std::chrono::system_clock::now());
 }
 
-TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly) {
+TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly, THTTPCancel* cancel) {
   std::string feedAddress = address;
   if (EndsWithPodcastWord(feedAddress)) feedAddress.resize(feedAddress.size() - 8);
   std::string feedXml;
@@ -127,6 +140,8 @@ TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly) {
     std::unique_ptr<THTTPClient> client = CreateHTTPClient();
     client->SetConnectTimeout(kPodcastFeedTimeoutMs);
     client->SetReadTimeout(kPodcastFeedTimeoutMs);
+    client->SetTotalTimeout(kPodcastFeedTotalTimeoutMs);
+    client->SetCancel(cancel);
     THTTPEventClass::AttachLimit(*client, kPodcastFeedLimitBytes);
     feedXml = client->Get(feedAddress);
   } catch (const EHTTPClientError&) {

@@ -15,11 +15,17 @@ struct TPodcastEpisode {
 constexpr int64_t kPodcastFeedLimitBytes = 20971520;
 // Connect and read time-outs of a feed download.
 constexpr int kPodcastFeedTimeoutMs = 15000;
+// Longest time a feed download may take as a whole.
+constexpr int kPodcastFeedTotalTimeoutMs = 60000;
 
-// Fetches the feed (time-outs 15000 ms, limit 20971520 bytes) and picks the episode; errors leave
-// fields empty. A trailing " podcast" (any case) is removed from `address` first. Blocks the
-// calling thread for the download; any thread.
-TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly);
+class THTTPCancel;
+
+// Fetches the feed (time-outs 15000 ms, 60000 ms in all, limit 20971520 bytes) and picks the
+// episode; errors leave fields empty. A trailing " podcast" (any case) is removed from `address`
+// first. Blocks the calling thread for the download (`cancel`, when given, ends it early); any
+// thread.
+TPodcastEpisode ParsePodcastFeed(const std::string& address, bool latestOnly,
+                                 THTTPCancel* cancel = nullptr);
 
 // The scan alone, for a feed already fetched (testable without a server). The item with the
 // latest pubDate wins (with `latestOnly`, only items dated today, local time); with no dated item

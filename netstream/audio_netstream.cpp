@@ -1,9 +1,11 @@
 #include "netstream/audio_netstream.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "audiolib/audiolib.h"
 #include "netstream/Artwork.h"
+#include "netstream/ArtworkFetch.h"
 #include "netstream/ConnectThrd.h"
 #include "netstream/StreamTitle.h"
 #include "platform/MessageWindow.h"
@@ -44,6 +46,7 @@ TNetworkStream::~TNetworkStream() {
   // The connect thread may be inside a blocking call (connecting, a feed download): it is not
   // waited for. It sends nothing once terminated and frees a channel nobody took.
   if (FThrd) FreeThreadInBackground(std::move(FThrd), 0);
+  FArtworkFetch.reset();
   DeallocateHWnd(FIntWnd);
 }
 
@@ -113,6 +116,9 @@ LRESULT TNetworkStream::HandleInternal(WPARAM code, LPARAM lParam) {
       ReportStreamError(static_cast<int32_t>(lParam));
       break;
     case NETSTREAM_INTERNAL_CONNECTED:
+      // A thread abandoned while it was handing its channel over (a second StreamCreate) gets a
+      // refusal and frees the channel itself.
+      if (!FThrd || FThrd->OfferedChan() != static_cast<uint32_t>(lParam)) return 0;
       SetStatusText("");
       FChan.store(static_cast<uint32_t>(lParam));
       if (FNotifyWnd != 0) {
@@ -129,6 +135,9 @@ LRESULT TNetworkStream::HandleInternal(WPARAM code, LPARAM lParam) {
     case NETSTREAM_INTERNAL_PODCAST_TITLE:
       FIsPodcast = true;
       FPodcastStreamTitle = *reinterpret_cast<const std::string*>(lParam);
+      break;
+    case NETSTREAM_INTERNAL_ARTWORK:
+      TakeArtwork(lParam);
       break;
     default:
       return 0;
@@ -171,13 +180,25 @@ std::string TNetworkStream::FindTitle() {
   return TitleFromOggComments(TagStrings(BASS_ChannelGetTags(chan, BASS_TAG_OGG)));
 }
 
-// Blocks the main thread for the download (limits in Artwork.h); a failed fetch keeps the old
-// picture.
+// A new title replaces a download still running for the one before; a failed download keeps
+// the old picture.
 void TNetworkStream::FetchArtworkFor() {
   const std::string address = ArtworkAddress(FUrl);
   if (address.empty()) return;
-  std::vector<uint8_t> picture;
-  if (FetchArtwork(address, picture)) FArtwork = std::move(picture);
+  FArtworkFetch.reset();
+  try {
+    FArtworkFetch = std::make_unique<TArtworkFetch>(address, FIntWnd, ++FArtworkFetches);
+  } catch (const std::system_error&) {
+    // No thread for it: the song goes without its picture, as with any failed download.
+  }
+}
+
+void TNetworkStream::TakeArtwork(LPARAM fetchId) {
+  // A notice of a download that was replaced meanwhile is stale.
+  if (!FArtworkFetch || FArtworkFetch->Id() != fetchId) return;
+  std::optional<std::vector<uint8_t>> picture = FArtworkFetch->TakePicture();
+  FArtworkFetch.reset();
+  if (picture) FArtwork = std::move(*picture);
 }
 
 void TNetworkStream::SetSongTitle(const std::string& title) {

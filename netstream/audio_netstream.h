@@ -33,6 +33,7 @@ inline constexpr WPARAM NETSTREAM_INTERNAL_CONNECTED = 4;      // lParam: the ch
 inline constexpr WPARAM NETSTREAM_INTERNAL_STATION_NAME = 5;   // lParam: const std::string*
 inline constexpr WPARAM NETSTREAM_INTERNAL_UPDATE_TITLE = 6;   // lParam: unused
 inline constexpr WPARAM NETSTREAM_INTERNAL_PODCAST_TITLE = 7;  // lParam: const std::string*
+inline constexpr WPARAM NETSTREAM_INTERNAL_ARTWORK = 8;        // lParam: the artwork download's id
 
 // Error code of a buffering time-out is BASS_ERROR_TIMEOUT (40); when no code is known:
 inline constexpr int32_t NETSTREAM_ERROR_UNKNOWN = 3999;
@@ -42,6 +43,7 @@ class ENetworkStream : public Exception {
   using Exception::Exception;
 };
 
+class TArtworkFetch;
 class TConnectThrd;
 
 // One network stream. Create, configure, destroy and every notice run on the main thread (the
@@ -58,7 +60,8 @@ class TNetworkStream {
   TNetworkStream(const std::string& AUrl, int32_t AStreamID, HWND AHWnd, int32_t ABuffer,
                  int32_t ATimeout);
   // Destroy: no more notices, frees the channel, abandons a running connect thread to a thread
-  // terminator (returns at once; that thread sends nothing more and frees what it opened).
+  // terminator (returns at once; that thread sends nothing more and frees what it opened), ends
+  // an artwork download and joins its thread.
   ~TNetworkStream();
   TNetworkStream(const TNetworkStream&) = delete;
   TNetworkStream& operator=(const TNetworkStream&) = delete;
@@ -90,7 +93,8 @@ class TNetworkStream {
   const std::string& StreamName() const { return FStreamName; }
   // Current title, UTF-8.
   const std::string& SongTitle() const { return FSongTitle; }
-  // Cover picture of the current song (SHOUTcast v2 servers only); empty when none.
+  // Cover picture of the current song (SHOUTcast v2 servers only); empty when none. It is
+  // fetched in the background after each title and replaced when the download has succeeded.
   const std::vector<uint8_t>& Artwork() const { return FArtwork; }
   bool IsPodcast() const { return FIsPodcast; }
   const std::string& PodcastStreamTitle() const { return FPodcastStreamTitle; }
@@ -120,6 +124,7 @@ class TNetworkStream {
   void UpdateMeta();
   std::string FindTitle();
   void FetchArtworkFor();
+  void TakeArtwork(LPARAM fetchId);
   void SetSongTitle(const std::string& title);
   void CancelTitleTimer();
   uint32_t TitleDelayMs() const;
@@ -140,6 +145,8 @@ class TNetworkStream {
   std::string FStreamName;
   std::string FSongTitle;
   std::vector<uint8_t> FArtwork;
+  std::unique_ptr<TArtworkFetch> FArtworkFetch;  // the running artwork download, if any
+  LPARAM FArtworkFetches = 0;                     // ids of the downloads
   std::optional<uint64_t> FBufferEmptyStartTS;  // reader thread only
   std::optional<uint64_t> FStrmStallTime;       // reader thread only
   bool FIsPodcast = false;

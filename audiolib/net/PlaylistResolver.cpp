@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "audiolib/base/ErrorState.h"
@@ -46,6 +47,18 @@ std::string Absolute(std::string_view entry, std::string_view baseUrl) {
   return std::string(path.substr(0, path.rfind('/') + 1)) + std::string(entry);
 }
 
+// N of a "FileN=" key of a .pls (key in any case); nothing for any other line, such as an .m3u
+// entry whose name starts with "file".
+std::optional<int> PlsFileNumber(std::string_view line) {
+  if (line.size() < 4 || Lower(line.substr(0, 4)) != "file") return std::nullopt;
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  int number = 0;
+  const auto [end, error] = std::from_chars(line.data() + 4, line.data() + equals, number);
+  if (error != std::errc() || end != line.data() + equals) return std::nullopt;
+  return number;
+}
+
 size_t Collect(char* data, size_t size, size_t count, void* body) {
   auto* text = static_cast<std::string*>(body);
   if (text->size() + size * count > kMaxPlaylistBytes) return 0;
@@ -77,15 +90,13 @@ std::string PlaylistResolver::FirstEntry(std::string_view text, std::string_view
     const std::string_view line = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty()) continue;
+    // A NUL byte would cut the address short where it is opened.
+    if (line.find('\0') != std::string_view::npos) continue;
     if (Lower(line) == "[playlist]") pls = true;
-    if (Lower(line.substr(0, 4)) == "file") {
-      const size_t equals = line.find('=');
-      int number = 0;
-      const auto [ptr, error] = std::from_chars(line.data() + 4, line.data() + line.size(), number);
-      if (equals != std::string_view::npos && error == std::errc() &&
-          ptr == line.data() + equals && number < bestNumber) {
-        bestNumber = number;
-        bestFile = Trim(line.substr(equals + 1));
+    if (const std::optional<int> number = PlsFileNumber(line)) {
+      if (*number < bestNumber) {
+        bestNumber = *number;
+        bestFile = Trim(line.substr(line.find('=') + 1));
       }
       continue;
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "platform/LocalFile.h"
@@ -87,9 +88,14 @@ int HexValue(char c) {
 }
 
 // "file:///a%20b" and "file://localhost/a%20b" -> "/a b"; a malformed escape stays as written.
-std::string LocalPathOfFileUrl(std::string_view url) {
+// Nothing for an address of another host (no file of this machine) or one without a path.
+std::optional<std::string> LocalPathOfFileUrl(std::string_view url) {
   url.remove_prefix(std::string_view("file://").size());
-  if (StartsWithText(url, "localhost/")) url.remove_prefix(std::string_view("localhost").size());
+  const size_t pathStart = url.find('/');
+  if (pathStart == std::string_view::npos) return std::nullopt;
+  const std::string_view host = url.substr(0, pathStart);
+  if (!host.empty() && !SameText(host, "localhost")) return std::nullopt;
+  url.remove_prefix(pathStart);
   std::string path;
   for (size_t i = 0; i < url.size(); ++i) {
     if (url[i] == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0) {
@@ -102,9 +108,19 @@ std::string LocalPathOfFileUrl(std::string_view url) {
   return path;
 }
 
-std::string ResolvedName(std::string_view line, const std::filesystem::path& listFolder) {
+// The entry's file name; nothing when the line names nothing that may be opened: a NUL byte,
+// written or escaped, would cut the name short where the file is opened ("/etc/passwd%00.mp3").
+std::optional<std::string> ResolvedName(std::string_view line, const std::filesystem::path& listFolder) {
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
   if (KeptAsWritten(line)) return std::string(line);
-  std::string path = StartsWithText(line, "file://") ? LocalPathOfFileUrl(line) : std::string(line);
+  std::string path;
+  if (StartsWithText(line, "file://")) {
+    std::optional<std::string> local = LocalPathOfFileUrl(line);
+    if (!local || local->find('\0') != std::string::npos) return std::nullopt;
+    path = std::move(*local);
+  } else {
+    path = line;
+  }
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
@@ -179,8 +195,11 @@ int32_t ReadListText(const std::string& text, const std::filesystem::path& listF
       if (StartsWithText(line, kExtInf)) ApplyExtInf(line.substr(kExtInf.size()), pending);
       return;
     }
-    pending.Filename = ResolvedName(line, listFolder);
-    entries.push_back(std::move(pending));
+    std::optional<std::string> name = ResolvedName(line, listFolder);
+    if (name) {
+      pending.Filename = std::move(*name);
+      entries.push_back(std::move(pending));
+    }
     pending = TPlaylistEntry();
   });
   return static_cast<int32_t>(entries.size() - countBefore);

@@ -31,10 +31,12 @@ inline constexpr size_t kMaxListFileEntries = 250000;
 //  - kept as written: network addresses ("scheme://...", e.g. http, https, ftp, mms), pause items
 //    ("pause ..."), pseudo items ("dtmf=", "tts=", "saytime=", "teaser=", "container=") and
 //    Windows drive paths ("C:\...", which have no place on this system);
-//  - "file://" addresses become the local path they name (percent escapes decoded);
+//  - "file://" addresses become the local path they name (percent escapes decoded); one of
+//    another host than "localhost" names no file here and is skipped;
 //  - any other line is a path: backslashes become '/', and a relative path is joined to the list
 //    file's folder and normalised lexically ("a/../b" -> "b"; nothing on disk is consulted). A
 //    path starting with '\' or '/' is absolute.
+// An item line with a NUL byte (also an escaped one, "%00") is skipped, with its extended info.
 //
 // With directInput, listFileName is not a name but the list itself (as a user or a remote command
 // gives it), read as UTF-8 text by the same rules; its relative paths stay relative (there is no

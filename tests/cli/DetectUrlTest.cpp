@@ -209,6 +209,47 @@ TEST_F(DetectUrlTest, EndsCleanlyOnSigtermWhileConnecting) {
   EXPECT_EQ(tool.ExitStatus(), 0) << tool.Err();
 }
 
+// A server's titles and status lines reach the terminal with their control characters (escape
+// sequences, bell, line ends, C1 controls) replaced.
+TEST_F(DetectUrlTest, PrintsTheServersTitlesWithoutTheirControlCharacters) {
+  const fs::path mp3 = dir / "tone.mp3";
+  audiofixtures::Encode(KeysWav("tone.wav", "1"), mp3, "-c:a libmp3lame -b:a 128k");
+  audiofixtures::LoopbackHttpServer server;
+  audiofixtures::StreamScript script;
+  script.body = audiofixtures::ReadBytes(mp3);
+  script.endless = true;
+  script.bytesPerSecond = 16000;
+  script.metaIntervalBytes = 8192;
+  script.titles = {"\x1b[31mRed\x1b[0m\x07 Title\r\n\xc2\x9b" "2J\x7f"};
+  script.headers = {{"icy-name", "Loopback FM"}};
+  server.Serve("/live.mp3", script);
+  TMonitorProcess tool(dir.path(), Args({server.Url("/live.mp3")}));
+
+  ASSERT_TRUE(tool.WaitUntil([&] { return tool.Err().find(" title: ") != std::string::npos; })) << tool.Err();
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.ExitStatus(), 0) << tool.Err();
+  const std::string err = tool.Err();
+  EXPECT_NE(err.find(" title: ?[31mRed?[0m? Title???2J?\n"), std::string::npos) << err;
+  for (const std::string control : {"\x1b", "\x07", "\r", "\xc2\x9b", "\x7f"}) {
+    EXPECT_EQ(err.find(control), std::string::npos) << err;
+  }
+}
+
+// Failures say what the error code means; a stream that never became ready by the end of
+// --duration ends the run with status 1 and says so.
+TEST_F(DetectUrlTest, AStreamThatNeverBecomesReadyEndsItsDurationWithStatus1AndSaysWhy) {
+  audiofixtures::LoopbackHttpServer server;
+  server.ServeText("/missing", 404, "text/html", "<h1>Not Found</h1>");
+  TMonitorProcess tool(dir.path(), Args({"--duration", "3", server.Url("/missing")}));
+
+  EXPECT_EQ(tool.ExitStatus(), 1) << tool.Err();
+  const std::string err = tool.Err();
+  EXPECT_NE(err.find(" error: unable to open the file/invalid server address (error code 2)\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find(server.Url("/missing") + ": the stream never became ready in 3 s"), std::string::npos) << err;
+  EXPECT_EQ(err.find("monitoring ended"), std::string::npos) << err;
+}
+
 // A NetBuffer the stream could never fill (longer than the buffering wait, or negative) is warned
 // about and the built-in one is used: a live stream paced at its bit rate still gets ready.
 TEST_F(DetectUrlTest, ANetBufferThatCouldNeverFillIsWarnedAboutAndTheBuiltInOneUsed) {
@@ -242,7 +283,13 @@ TEST_F(DetectUrlTest, RefusesCommandLinesThatMixAUrlWithWhatIsNotForIt) {
   for (const std::string args : {"detect keys.wav http://127.0.0.1:1/a", "detect --url ftp://127.0.0.1/a",
                                  "detect --duration 5 keys.wav", "detect --format csv http://127.0.0.1:1/a",
                                  "detect --jobs 2 http://127.0.0.1:1/a", "detect --duration 0 http://127.0.0.1:1/a",
-                                 "detect http://127.0.0.1:1/a https://127.0.0.1:1/b"}) {
+                                 "detect http://127.0.0.1:1/a https://127.0.0.1:1/b",
+                                 // addresses that name no host to connect to (the duration ends a
+                                 // run that would take them)
+                                 "detect --duration 3 http://", "detect --duration 3 'http://[::1'",
+                                 "detect --duration 3 --url http://:8000/a", "detect --duration 3 'http://[]/a'",
+                                 "detect --duration 3 http://127.0.0.1:99999/a",
+                                 "detect --duration 3 http://127.0.0.1:8000x/a"}) {
     const clitest::TToolRun run = clitest::RunTool(dir.path(), args);
     EXPECT_EQ(run.status, 2) << args << "\n" << run.err;
     EXPECT_EQ(run.out, "") << args;

@@ -39,9 +39,13 @@ class NetworkSourceTest : public DtmfModuleTest {
     DtmfModuleTest::TearDown();
   }
 
-  // Stereo keys on the right channel only, then `tailMs` of silence, as a WAV for a source.
-  std::filesystem::path RightChannelKeys(const std::string& name, const std::string& keys, int tailMs) {
-    std::vector<float> right = KeyChannel(keys, 0.3, 120, 120, 300);
+  // Stereo keys on the right channel only after `leadMs` of silence, then `tailMs` of silence,
+  // as a WAV for a source.
+  std::filesystem::path RightChannelKeys(const std::string& name, const std::string& keys, int tailMs,
+                                         int leadMs = 0) {
+    std::vector<float> right(static_cast<size_t>(Rate * leadMs / 1000), 0.0f);
+    const std::vector<float> keyAudio = KeyChannel(keys, 0.3, 120, 120, 300);
+    right.insert(right.end(), keyAudio.begin(), keyAudio.end());
     right.resize(right.size() + static_cast<size_t>(Rate * tailMs / 1000), 0.0f);
     const std::filesystem::path path = dir / name;
     audiofixtures::WriteWav(path, Stereo(std::vector<float>(right.size(), 0.0f), right), Rate, 2, 16);
@@ -63,6 +67,12 @@ class NetworkSourceTest : public DtmfModuleTest {
       if (status.state == state && (caption.empty() || status.caption == caption)) return &status;
     }
     return nullptr;
+  }
+
+  std::string StatusLog() const {
+    std::string log;
+    for (const TSeenStatus& status : statuses) log += "\n" + std::to_string(status.tickMs) + " " + status.caption;
+    return log;
   }
 
   audiofixtures::TempDir dir;
@@ -135,6 +145,29 @@ TEST_F(NetworkSourceTest, HearsEveryKeyOfAStreamServedFasterThanRealTime) {
   EXPECT_EQ(Keys().substr(0, keys.size()), keys);
 }
 
+// The reader leaves the empty-buffer test of CheckStream off: the decoder takes a live stream's
+// bytes as they come, so its download buffer reads empty at nearly every look, and with the test
+// on the stream would be dropped and reconnected after every stall time-out.
+TEST_F(NetworkSourceTest, AHealthyLiveStreamIsNotDroppedForItsEmptyDownloadBuffer) {
+  const std::filesystem::path mp3 = dir / "live.mp3";
+  // The keys come after the stream has played for four stall time-outs.
+  audiofixtures::Encode(RightChannelKeys("live.wav", "147", 2000, 2000), mp3, "-c:a libmp3lame -b:a 128k");
+  audiofixtures::LoopbackHttpServer server;
+  audiofixtures::StreamScript script;
+  script.body = audiofixtures::ReadBytes(mp3);
+  script.bytesPerSecond = 16000;  // as fast as it plays
+  server.Serve("/live.mp3", script);
+  PlayerIni->SetDTMFChannelMode(dcmRight);
+  PlayerIni->SetNetBuffer(1000);
+  PlayerIni->SetStreamStallTimeout(500);
+  StartSentry(server.Url("/live.mp3"));
+
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeysHeard("147"); }, ServerWaitMs)) << "keys: " << Keys() << StatusLog();
+  EXPECT_NE(Seen(TNetSourceState::Ready), nullptr);
+  EXPECT_EQ(Seen(TNetSourceState::Reconnecting), nullptr);
+  EXPECT_EQ(server.Requests("/live.mp3"), 1);
+}
+
 // A server that answers and then sends nothing: the stream never gets ready or fails (the read
 // time-out from PlayerIni is longer than the wait). Connect gives up after its full 20000 ms, the
 // worker finds the stream not alive and connects again.
@@ -155,6 +188,25 @@ TEST_F(NetworkSourceTest, ConnectWaitsItsFullLimitForAStreamThatNeverGetsReadyTh
   EXPECT_GE(lost->tickMs - connecting->tickMs, TNetStreamReader::ConnectLimitMs);
   EXPECT_EQ(Seen(TNetSourceState::Ready), nullptr);
   EXPECT_EQ(Seen(TNetSourceState::Error), nullptr);
+}
+
+// The library's byte count of 0.1 s sizes the pull buffer; a failed count (-1, e.g. for a reader
+// mixer that could not be made) must not ask for 16 GiB.
+TEST(NetworkPullBufferTest, IsSizedByTheLowBitsOfTheByteCountTakenAsSigned) {
+  const struct {
+    QWORD mixerBytes;
+    size_t floats;
+  } cases[] = {
+      {76800, 76800},                  // 96000 Hz stereo float
+      {0, 0},
+      {~QWORD{0}, 0},                  // the call failed
+      {0xFFFFFFFFull, 0},              // -1 in the low bits
+      {0x80000000ull, 0},              // negative in the low bits
+      {0x100000000ull + 4800, 4800},   // only the low 32 bits count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TToneSentry::PullBufferFloats(c.mixerBytes), c.floats) << c.mixerBytes;
+  }
 }
 
 // Stop while Connect waits: the wait ends at once instead of after its 20000 ms. Connect refuses

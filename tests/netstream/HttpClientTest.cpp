@@ -1,7 +1,9 @@
 // The network stream client's HTTP client against a loopback HTTP server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "LoopbackHttpServer.h"
 #include "netstream/HttpClient.h"
@@ -97,4 +99,40 @@ TEST(HttpClient, DisconnectedClientCanFetchAgain) {
 
   client->OnWork = nullptr;
   EXPECT_EQ(client->Get(server.Url("/ten")), "0123456789");
+}
+
+TEST(HttpClient, TricklingServerEndsAtTheTotalTimeout) {
+  LoopbackHttpServer server;
+  audiofixtures::StreamScript trickle;  // never silent long enough for the read time-out
+  trickle.contentType = "text/xml";
+  trickle.body = "<rss>";
+  trickle.endless = true;
+  trickle.bytesPerSecond = 1;
+  server.Serve("/slow", trickle);
+  auto client = CreateHTTPClient();
+  client->SetTotalTimeout(300);
+  EXPECT_THROW(client->Get(server.Url("/slow")), EHTTPClientError);
+}
+
+TEST(HttpClient, CancelEndsTheRunningRequestFromAnotherThreadAndEveryLaterOne) {
+  LoopbackHttpServer server;
+  server.ServeNothing("/silent");
+  server.ServeText("/ten", 200, "text/plain", "0123456789");
+  THTTPCancel cancel;
+  auto client = CreateHTTPClient();  // its time-outs are far beyond any test's patience
+  client->SetCancel(&cancel);
+  std::thread canceller([&] {
+    // Once the request is out, the client waits for an answer that never comes.
+    for (int i = 0; i < 1500 && server.Requests("/silent") == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cancel.Cancel();
+  });
+  EXPECT_THROW(client->Get(server.Url("/silent")), EHTTPClientError);
+  canceller.join();
+  EXPECT_EQ(server.Requests("/silent"), 1);
+
+  EXPECT_TRUE(cancel.Cancelled());
+  EXPECT_THROW(client->Get(server.Url("/ten")), EHTTPClientError);
+  EXPECT_EQ(server.Requests("/ten"), 0);
 }

@@ -3,12 +3,14 @@
 // connection, podcast feeds, artwork, and destroying a stream while it connects.
 #include "LoopbackHttpServer.h"
 #include "NetworkStreamFixture.h"
+#include "netstream/ConnectThrd.h"
 #include "platform/MainLoop.h"
 
 namespace netstreamtest {
 namespace {
 
 constexpr size_t kBytesPerSecond = 16000;  // 128 kbit/s
+constexpr int kBufferFullPercent = TConnectThrd::kBufferReadyPercent + 1;
 
 // "Buffering: N%" with N below `belowPercent`.
 bool IsBufferingStatus(const std::string& status, int belowPercent = 1000) {
@@ -180,6 +182,44 @@ TEST_F(NetworkStreamLoopbackTest, AStallCountsAsDeadOnlyAfterTheStallTimeoutAtAn
   }
 }
 
+// The empty-buffer rule alone: the download buffer is empty while decoded audio is still left to
+// play, so the stream is not stalled. Only with the buffer check does that count against the
+// stream, and only once it has lasted longer than the stall time-out.
+TEST_F(NetworkStreamLoopbackTest, AnEmptyDownloadBufferIsDeadOnlyWithTheBufferCheckAfterTheStallTimeout) {
+  constexpr int32_t kStallTimeoutMs = 5000;
+  for (const bool bufferCheck : {true, false}) {
+    SCOPED_TRACE(bufferCheck ? "buffer check" : "no buffer check");
+    LoopbackHttpServer server;  // its own: a resumed server never stalls again
+    StreamScript script = LiveScript({"Artist - Song"});
+    script.bytesPerSecond = 4 * kBytesPerSecond;
+    script.stallAtBytes = 2 * kBytesPerSecond;
+    server.Serve("/empty.mp3", script);
+    notices_.clear();
+    TestClock clock;
+    Open(server.Url("/empty.mp3"), 1000, 0);
+    stream_->SetTickSource(clock.Source());
+    ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_READY) || Has(NETSTREAM_NOTIFY_ERROR); }));
+    const HSTREAM chan = stream_->Chan();
+    ASSERT_NE(chan, 0u) << stream_->ErrCode();
+    stream_->SetBufferStateCheckEnabled(bufferCheck);
+    stream_->SetStallTimeout(kStallTimeoutMs);
+
+    // Played a few ms at a time, the pump stops as the last bytes leave the download buffer,
+    // with some of their audio still decoded and waiting.
+    ASSERT_TRUE(PumpUntil([&] { return BASS_StreamGetFilePosition(chan, BASS_FILEPOS_BUFFER) == 0; }));
+    ASSERT_EQ(BASS_ChannelIsActive(chan), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    EXPECT_TRUE(stream_->CheckStream());  // the empty buffer is noted now
+    clock.Set(kStallTimeoutMs);
+    EXPECT_TRUE(stream_->CheckStream());
+    clock.Set(kStallTimeoutMs + 1);
+    EXPECT_EQ(stream_->CheckStream(), !bufferCheck);
+    EXPECT_EQ(BASS_ChannelIsActive(chan), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    stream_.reset();
+    BASS_StreamFree(mixer_);
+    mixer_ = 0;
+  }
+}
+
 TEST_F(NetworkStreamLoopbackTest, ADroppedConnectionIsDeadOnceTheBufferIsPlayed) {
   StreamScript script = LiveScript({"Artist - Song"});
   script.bytesPerSecond = 4 * kBytesPerSecond;
@@ -240,6 +280,8 @@ TEST_F(NetworkStreamLoopbackTest, ShoutcastV2ServersGiveTheSongsArtworkOthersAre
   Open(server_.Url("/v2/"), 1000, 3000);
   ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_TITLE) || Has(NETSTREAM_NOTIFY_ERROR); }));
   ASSERT_FALSE(Has(NETSTREAM_NOTIFY_ERROR)) << stream_->ErrCode();
+  // The picture is fetched in the background after the title.
+  ASSERT_TRUE(PumpUntil([&] { return !stream_->Artwork().empty(); }));
   EXPECT_EQ(std::string(stream_->Artwork().begin(), stream_->Artwork().end()), picture);
   EXPECT_GE(server_.Requests("/v2/playingart"), 1);  // once per title update
 
@@ -288,6 +330,29 @@ TEST_F(NetworkStreamLoopbackTest, DestroyWhileConnectingReturnsAtOnceAndNothingI
     BASS_StreamFree(mixer_);
     mixer_ = 0;
   }
+}
+
+// A second StreamCreate abandons the first connect thread. Told to stop after its buffer has
+// filled, on its way to the connection, that thread hands its channel to nobody: only the second
+// thread's connection is reported.
+TEST_F(NetworkStreamLoopbackTest, AConnectThreadToldToStopAfterBufferingReportsNoConnection) {
+  server_.Serve("/live.mp3", LiveScript({"Artist - Song"}));
+  Open(server_.Url("/live.mp3"), 1000, 3000);
+  // The queue is no longer served once the buffer is reported full; the thread goes on meanwhile.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Has(NETSTREAM_NOTIFY_READY) ||
+           (!notices_.empty() && IsBufferingStatus(notices_.back().status) &&
+            !IsBufferingStatus(notices_.back().status, kBufferFullPercent));
+  }));
+  ASSERT_FALSE(Has(NETSTREAM_NOTIFY_READY));
+  stream_->StreamCreate(kMixerFlags, 1, 0, mixer_);
+
+  // The second connection takes a second of buffering: a report of the first would come long
+  // before it.
+  ASSERT_TRUE(PumpUntil([&] { return Has(NETSTREAM_NOTIFY_READY) || Has(NETSTREAM_NOTIFY_ERROR); }));
+  ASSERT_FALSE(Has(NETSTREAM_NOTIFY_ERROR)) << stream_->ErrCode();
+  EXPECT_EQ(Count(NETSTREAM_NOTIFY_READY), 1);
+  EXPECT_EQ(server_.Requests("/live.mp3"), 2);
 }
 
 TEST_F(NetworkStreamLoopbackTest, AStreamDestroyedByTheHandlerOfItsErrorNoticeIsNotTouchedAgain) {

@@ -174,3 +174,22 @@ TEST_F(PodcastFeed, FeedOverTheLimitOrFailingGivesNoEpisode) {
     EXPECT_EQ(episode.FeedTitle, "");
   }
 }
+
+TEST_F(PodcastFeed, AFeedNestedTensOfThousandsDeepIsScannedWhole) {
+  // About 210 KB, as a hostile server might send.
+  constexpr int kDepth = 30000;
+  std::string opening;
+  std::string closing;
+  for (int i = 0; i < kDepth; ++i) {
+    opening += "<a>";
+    closing += "</a>";
+  }
+  const std::string feed =
+      Feed(opening + Item("Deep", "http://cues.example/deep.mp3", "Wed, 02 Oct 2002 06:00:00 GMT") + closing +
+           Item("Shallow", "http://cues.example/shallow.mp3", "Tue, 01 Oct 2002 06:00:00 GMT"));
+
+  const TPodcastEpisode episode = PickPodcastEpisode(feed, false);
+  EXPECT_EQ(episode.EpisodeUrl, "http://cues.example/deep.mp3");
+  EXPECT_EQ(episode.EpisodeTitle, "Deep");
+  EXPECT_EQ(episode.FeedTitle, "Morning Cues");
+}

@@ -19,10 +19,20 @@ TEST(PlaylistResolverTest, TheFirstEntryOfAPlsOrM3uTextIsMadeAbsolute) {
       {"/root/live.mp3\n", "http://host:8000/root/live.mp3"},
       {"#EXTM3U\n# nothing here\n", ""},
       {"[playlist]\nNumberOfEntries=0\n", ""},
+      // .m3u entries whose names only start like a .pls key
+      {"#EXTM3U\nfilelist.mp3\n", "http://host:8000/lists/filelist.mp3"},
+      {"File1.mp3\nhttp://stream/live\n", "http://host:8000/lists/File1.mp3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlaylistResolver::FirstEntry(c.text, base), c.entry) << c.text;
   }
+}
+
+TEST(PlaylistResolverTest, EntriesWithANulByteAreNotTaken) {
+  using namespace std::string_literals;
+  const std::string base = "http://host:8000/radio.m3u";
+  EXPECT_EQ(PlaylistResolver::FirstEntry("http://evil/\0x\nhttp://stream/live\n"s, base), "http://stream/live");
+  EXPECT_EQ(PlaylistResolver::FirstEntry("[playlist]\nFile1=http://evil/\0x\nFile2=http://b/2\n"s, base), "http://b/2");
 }
 
 TEST(PlaylistResolverTest, PlaylistsAreKnownByTheirPathOrTheirMediaType) {

@@ -70,6 +70,23 @@ TEST_F(ListFileReaderTest, ResolvesRelativePathsAgainstTheListsFolderAndKeepsOth
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(entries[i].Filename, expected[i]) << i;
 }
 
+TEST_F(ListFileReaderTest, LinesNamingNoFileOfThisMachineAreSkippedWithTheirInfo) {
+  using namespace std::string_literals;
+  const std::vector<TPlaylistEntry> entries = Read("hostile.m3u",
+                                                   "#EXTINF:10,Escaped NUL\n"
+                                                   "file:///etc/passwd%00.mp3\n"
+                                                   "/etc/passwd\0.mp3\n"s
+                                                   "http://radio.example/a\0b\n"s
+                                                   "file://otherhost/music/x.mp3\n"
+                                                   "file://otherhost\n"
+                                                   "file://LocalHost/music/k.mp3\n"
+                                                   "kept.mp3\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Filename, "/music/k.mp3");
+  EXPECT_EQ(entries[0].Title, "");  // the info of a skipped line goes with it
+  EXPECT_EQ(entries[1].Filename, Lists() + "/kept.mp3");
+}
+
 TEST_F(ListFileReaderTest, ExtendedInfoFillsTheNextItemOnly) {
   const std::vector<TPlaylistEntry> entries = Read("info.m3u8",
                                                    "#EXTM3U\r\n"
