@@ -227,4 +227,26 @@ TEST(FileReadAhead, LoopsSeeksAndEndsAsAStreamDecodedInItsReadersThread) {
   }
 }
 
+// A file far shorter than what is decoded ahead restarts many times within it.
+TEST(FileReadAhead, KeepsEveryRestartOfAShortLoopingFile) {
+  TempDir dir;
+  const std::vector<float> ramp = Ramp(100);
+  WriteWav(dir / "short.wav", ramp, kRate, 1, 32);
+  for (const DWORD extra : {DWORD{0}, BASS_ASYNCFILE}) {
+    SCOPED_TRACE(extra ? "decoded ahead" : "decoded by the reader");
+    const HSTREAM stream = BASS_StreamCreateFile(
+        0, (dir / "short.wav").c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_SAMPLE_LOOP | extra);
+    ASSERT_NE(stream, 0u);
+    int passes = 0;
+    ASSERT_NE(BASS_ChannelSetSync(stream, BASS_SYNC_POS, 10 * sizeof(float), CountSync, &passes), 0u);
+    // Blocks shorter than the file: each holds one restart at most, so every pass fires the sync.
+    const std::vector<float> looped = ReadFrames(stream, 20050, 64);
+    ASSERT_EQ(looped.size(), 20050u);
+    for (size_t i = 0; i < looped.size(); ++i) ASSERT_EQ(looped[i], ramp[i % 100]) << "frame " << i;
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 50 * sizeof(float));
+    EXPECT_EQ(passes, 201);
+    EXPECT_TRUE(BASS_StreamFree(stream));
+  }
+}
+
 }  // namespace
