@@ -108,6 +108,9 @@ constexpr DWORD BASS_SAMPLE_FLOAT = 0x100;
 constexpr DWORD BASS_STREAM_PRESCAN = 0x20000;
 constexpr DWORD BASS_STREAM_AUTOFREE = 0x40000;
 constexpr DWORD BASS_STREAM_DECODE = 0x200000;
+// BASS_StreamCreateFile: the file is read and decoded ahead on a thread of the stream's own, so
+// the thread reading the stream (a device's, a mixer's) never waits for the storage.
+constexpr DWORD BASS_ASYNCFILE = 0x40000000;
 constexpr DWORD BASS_UNICODE = 0x80000000;    // accepted; paths are always UTF-8 here
 
 // --- Mixer flags (BASS_Mixer_StreamCreate; BASS_ChannelFlags changes them later) ---

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "audiolib/streams/CodecType.h"
+#include "audiolib/streams/Mp3EncoderPadding.h"
 #include "audiolib/base/ErrorState.h"
 
 namespace audiolib {
@@ -102,6 +103,7 @@ void FileDecoder::Open(const std::string& path) {
   av_dict_free(&options);
   if (opened < 0) throw AudioError(BASS_ERROR_FILEFORM);
   OpenAudioTrack();
+  DropMp3EncoderPadding(path);
 }
 
 void FileDecoder::Open(AVIOContext* input, const std::string& formatName) {
@@ -137,17 +139,22 @@ void FileDecoder::OpenAudioTrack() {
   if (!packet_ || !frame_) throw AudioError(BASS_ERROR_MEM);
 }
 
-void FileDecoder::OpenDecoder() {
+void FileDecoder::OpenCodec() {
   const AVStream* stream = container_->streams[streamIndex_];
-  const AVCodecParameters* parameters = stream->codecpar;
-  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) throw AudioError(BASS_ERROR_CODEC);
   codec_ = avcodec_alloc_context3(decoder);
   if (!codec_) throw AudioError(BASS_ERROR_MEM);
-  if (avcodec_parameters_to_context(codec_, parameters) < 0 ||
+  codec_->pkt_timebase = stream->time_base;  // lets the decoder move frame times past dropped samples
+  if (avcodec_parameters_to_context(codec_, stream->codecpar) < 0 ||
       avcodec_open2(codec_, decoder, nullptr) < 0) {
     throw AudioError(BASS_ERROR_CODEC);
   }
+}
+
+void FileDecoder::OpenDecoder() {
+  const AVCodecParameters* parameters = container_->streams[streamIndex_]->codecpar;
+  OpenCodec();
   if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) {
     throw AudioError(BASS_ERROR_FILEFORM);
   }
@@ -156,12 +163,50 @@ void FileDecoder::OpenDecoder() {
   ctype_ = ChannelTypeOf(*container_, *parameters);
   origres_ = OriginalResolutionOf(*parameters);
   bitRate_ = container_->bit_rate > 0 ? container_->bit_rate : parameters->bit_rate;
+  StateLength();
+}
+
+void FileDecoder::StateLength() {
+  const AVStream* stream = container_->streams[streamIndex_];
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
     lengthFrames_ = av_rescale_q(stream->duration, stream->time_base,
                                  AVRational{1, static_cast<int>(format_.rate)});
   } else if (container_->duration != AV_NOPTS_VALUE && container_->duration > 0) {
     lengthFrames_ = av_rescale(container_->duration, format_.rate, AV_TIME_BASE);
   }
+  if (lengthFrames_ < 0) return;
+  // The decoder drops the encoder delay the codec states (Opus pre-skip) itself; the duration
+  // counts it.
+  lengthFrames_ = std::max<int64_t>(0, lengthFrames_ - stream->codecpar->initial_padding);
+  // Only lossy encoders pad the end of the audio. A duration worked out from the bit rate is a
+  // guess that can fall short of the data.
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
+  exactLength_ = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSY) &&
+                 container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
+// FFmpeg drops an MP3 file's encoder delay and padding as its tag states them, but its duration
+// counts every MPEG frame: the length is taken from the tag instead.
+void FileDecoder::DropMp3EncoderPadding(const std::string& path) {
+  if (container_->streams[streamIndex_]->codecpar->codec_id != AV_CODEC_ID_MP3 ||
+      std::strcmp(container_->iformat->name, "mp3") != 0) {
+    return;
+  }
+  const std::optional<Mp3EncoderPadding> padding = ReadMp3EncoderPadding(path);
+  if (!padding) return;
+  lengthFrames_ =
+      std::max<int64_t>(0, padding->totalFrames - padding->leadingFrames - padding->trailingFrames);
+  exactLength_ = true;
+}
+
+// Lossy decoders build up state over a few packets (overlapping transforms, the MP3 bit
+// reservoir): decoding starts this far ahead of a seek target, so the target's samples come out as
+// they do in a straight decode.
+int64_t FileDecoder::SeekPrerollFrames() const {
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec_->codec_id);
+  if (!descriptor || !(descriptor->props & AV_CODEC_PROP_LOSSY)) return 0;
+  const AVStream* stream = container_->streams[streamIndex_];
+  return std::max<int64_t>(stream->codecpar->seek_preroll, format_.rate / 5);
 }
 
 void FileDecoder::ConfigureConverter() {
@@ -207,7 +252,9 @@ void FileDecoder::Convert() {
   if (seekTargetFrame_ < 0) return;
   // After a seek the decoder restarts before the target: drop the frames ahead of it.
   const AVStream* stream = container_->streams[streamIndex_];
-  const int64_t pts = frame_->best_effort_timestamp;
+  // The frame's own time is moved past samples the decoder drops (an encoder delay); the best-effort
+  // guess is not.
+  const int64_t pts = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
   if (pts == AV_NOPTS_VALUE) {
     seekTargetFrame_ = -1;
     return;
@@ -261,7 +308,19 @@ bool FileDecoder::DecodeNext() {
 
 size_t FileDecoder::Read(void* out, size_t bytes, bool& ended) {
   auto* dst = static_cast<uint8_t*>(out);
+  const size_t frameBytes = format_.BytesPerFrame();
   size_t filled = 0;
+  ended = false;
+  if (exactLength_) {
+    // Trailing padding a container states only through its duration (an MP4 edit list) is still
+    // decoded: it is cut here.
+    const auto remaining = static_cast<size_t>(std::max<int64_t>(0, lengthFrames_ - nextFrame_));
+    if (bytes >= remaining * frameBytes) {
+      bytes = remaining * frameBytes;
+      ended = true;
+    }
+  }
+  const bool endsAtLength = ended;
   ended = false;
   while (filled < bytes) {
     if (pendingBytes_ == 0 && !DecodeNext()) {
@@ -275,19 +334,27 @@ size_t FileDecoder::Read(void* out, size_t bytes, bool& ended) {
     filled += n;
   }
   if (!ended && pendingBytes_ == 0 && decoderDone_) ended = true;
+  if (endsAtLength) ended = true;
+  nextFrame_ += static_cast<int64_t>(filled / frameBytes);
   return filled;
 }
 
 void FileDecoder::Seek(int64_t frame) {
   const AVStream* stream = container_->streams[streamIndex_];
   const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  // Before the start when the target is near it: the demuxer then starts from the first packet,
+  // with the encoder delay the decoder drops (an MP4 edit list's priming packet).
+  const int64_t from = frame - SeekPrerollFrames();
   const int64_t timestamp =
-      start + av_rescale_q(frame, AVRational{1, static_cast<int>(format_.rate)}, stream->time_base);
+      start + av_rescale_q(from, AVRational{1, static_cast<int>(format_.rate)}, stream->time_base);
   if (avformat_seek_file(container_, streamIndex_, INT64_MIN, timestamp, timestamp, 0) < 0 &&
       avformat_seek_file(container_, streamIndex_, INT64_MIN, timestamp, INT64_MAX, 0) < 0) {
     throw AudioError(BASS_ERROR_POSITION);
   }
-  avcodec_flush_buffers(codec_);
+  // A fresh decoder rather than a flushed one: a flushed one keeps state a straight decode from the
+  // start does not have (the AAC noise generator), so the samples after a seek would differ.
+  avcodec_free_context(&codec_);
+  OpenCodec();
   swr_free(&converter_);
   converterInFormat_ = -1;
   inputDone_ = false;
@@ -295,6 +362,7 @@ void FileDecoder::Seek(int64_t frame) {
   pendingBytes_ = 0;
   pendingOffset_ = 0;
   seekTargetFrame_ = frame;
+  nextFrame_ = frame;
 }
 
 }  // namespace audiolib

@@ -36,7 +36,10 @@ class FileDecoder {
   const SampleFormat& format() const { return format_; }
   DWORD ctype() const { return ctype_; }
   DWORD origres() const { return origres_; }
-  // Frames of the whole file from its stated duration; -1 when it states none.
+  // Frames of the whole file from its stated duration, without the encoder's delay and padding
+  // where the file states them; -1 when it states none. For a lossy codec whose duration is the
+  // container's count (not an estimate from the bit rate) Read ends there, so the frames read agree
+  // with it (an MP4 edit list states the padding only by its duration).
   int64_t lengthFrames() const { return lengthFrames_; }
   // Bits per second of the encoded data as the container or codec states it; 0 when not stated.
   int64_t bitRate() const { return bitRate_; }
@@ -44,7 +47,8 @@ class FileDecoder {
   // Fills up to `bytes` (whole frames); returns the bytes written; sets `ended` when the file has
   // nothing after them.
   size_t Read(void* out, size_t bytes, bool& ended);
-  // Moves to frame `frame` (counted from the start of the file).
+  // Moves to frame `frame` (counted from the start of the file); what Read gives then is what a
+  // straight decode gives from that frame on.
   void Seek(int64_t frame);
 
  private:
@@ -52,6 +56,10 @@ class FileDecoder {
   void Open(AVIOContext* input, const std::string& formatName);
   void OpenAudioTrack();
   void OpenDecoder();
+  void OpenCodec();
+  void StateLength();
+  void DropMp3EncoderPadding(const std::string& path);
+  int64_t SeekPrerollFrames() const;
   void ConfigureConverter();
   bool DecodeNext();
   bool ReceiveFrame();
@@ -63,6 +71,8 @@ class FileDecoder {
   DWORD origres_ = 0;
   int64_t lengthFrames_ = -1;
   int64_t bitRate_ = 0;
+  bool exactLength_ = false;  // Read stops at lengthFrames_
+  int64_t nextFrame_ = 0;     // the frame the next Read starts with
 
   AVFormatContext* container_ = nullptr;
   AVCodecContext* codec_ = nullptr;

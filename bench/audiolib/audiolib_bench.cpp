@@ -13,6 +13,9 @@
 //                                  prints the CPU of the device's update thread and of the process
 //   audiolib_bench latency RUNS BUFFER_MS PERIOD_MS
 //                                  BASS_ChannelPlay to first sample consumed on a virtual output
+//   audiolib_bench slowfile FILE SECONDS STALL_MS EVERY_READS
+//                                  FILE read through storage that stalls, in 10 ms blocks every
+//                                  10 ms as a device reads it, decoded by the reader and ahead
 #include <sys/resource.h>
 #include <time.h>
 
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "PlayBench.h"
+#include "SlowFileBench.h"
 #include "audiolib/audiolib.h"
 
 namespace {
@@ -176,6 +180,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "road") == 0) return Road(std::atof(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "mix") == 0) return Mix(std::atof(argv[2]));
+  if (argc == 6 && std::strcmp(argv[1], "slowfile") == 0) {
+    return slowfilebench::Run(argv[2], std::atof(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  }
   if (argc == 5 && std::strcmp(argv[1], "play") == 0) return playbench::Play(argv[2], argv[3], std::atof(argv[4]));
   if (argc == 5 && std::strcmp(argv[1], "latency") == 0) {
     return playbench::Latency(std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3])),
@@ -183,7 +190,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: %s decode FILE | road SECONDS | mix SECONDS | play FILE DEVICE SECONDS |"
-               " latency RUNS BUFFER_MS PERIOD_MS\n",
+               " latency RUNS BUFFER_MS PERIOD_MS | slowfile FILE SECONDS STALL_MS EVERY_READS\n",
                argv[0]);
   return 2;
 }

@@ -84,6 +84,22 @@ TEST_P(FileFormats, DecodesRateChannelsTypeLengthAndLevels) {
   EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
+TEST_P(FileFormats, SeeksBackToTheStartAndDecodesTheSameSamplesAgain) {
+  const FormatCase& c = GetParam();
+  const HSTREAM stream = OpenFloat(MakeFile());
+  ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+  const std::vector<float> first = ReadFloats(stream, 2, c.rate / 2);
+  ReadFloats(stream, 2, c.rate);
+  ASSERT_TRUE(BASS_ChannelSetPosition(stream, 0, BASS_POS_BYTE)) << BASS_ErrorGetCode();
+  EXPECT_EQ(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), 0u);
+  const std::vector<float> again = ReadFloats(stream, 2, c.rate / 2);
+  ASSERT_EQ(again.size(), first.size());
+  double worst = 0;
+  for (size_t i = 0; i < first.size(); ++i) worst = std::max(worst, double{std::fabs(again[i] - first[i])});
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_TRUE(BASS_StreamFree(stream));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AudioLibrary, FileFormats,
     testing::Values(
