@@ -18,13 +18,18 @@ namespace {
 constexpr const char* kConfigVariable = "ALSA_CONFIG_PATH";
 constexpr const char* kSystemConfig = "/usr/share/alsa/alsa.conf";
 
-std::string Configuration(const std::filesystem::path& played, const std::filesystem::path& capture) {
+std::string Configuration(const std::filesystem::path& played, const std::filesystem::path& capture,
+                          const std::filesystem::path& monoCapture) {
   return std::string("pcm.") + AlsaFileDevices::kNullDevice + " { type null }\n" +
          "pcm." + AlsaFileDevices::kPlayDevice + " { type file slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" file \"" + played.string() + "\" format \"wav\" }\n" +
          "pcm." + AlsaFileDevices::kCaptureDevice + " { type file slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" file \"/dev/null\" infile \"" + capture.string() +
-         "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
+         "\" format \"raw\" }\n" +
+         // One channel only, as a mono microphone: a multi PCM with one binding takes exactly one.
+         "pcm." + AlsaFileDevices::kMonoCaptureDevice + " { type file slave.pcm { type multi slaves.a { pcm \"" +
+         AlsaFileDevices::kNullDevice + "\" channels 1 } bindings.0 { slave a channel 0 } } file \"/dev/null\" infile \"" +
+         monoCapture.string() + "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" }\n";
 }
 
@@ -41,8 +46,9 @@ AlsaFileDevices::AlsaFileDevices() {
   std::signal(SIGPIPE, SIG_IGN);
   reader_ = std::thread([this] { ReadPipe(); });
   const std::filesystem::path config = folder_ / "asound.conf";
-  WriteBytes(config, Configuration(played, CaptureRaw()));
+  WriteBytes(config, Configuration(played, CaptureRaw(), MonoCaptureRaw()));
   WriteBytes(CaptureRaw(), "");
+  WriteBytes(MonoCaptureRaw(), "");
   const std::string path = std::string(kSystemConfig) + ":" + config.string();
   ::setenv(kConfigVariable, path.c_str(), 1);
 }
