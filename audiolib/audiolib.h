@@ -596,8 +596,10 @@ DWORD BASS_RecordGetDevice();  // -1 (BASS_ERROR_INIT) when the thread has no in
 // blocks go to it; without one they wait (up to 2 s; a full buffer drops what comes next) to be
 // read with BASS_ChannelGetData, which gives what has been captured so far (0 bytes when nothing
 // is waiting). BASS_ChannelStop (or the proc returning FALSE) ends the recording: what was captured
-// can still be read, then the channel ends. A lost input ends it the same way. Fails with INIT (no
-// input), DEVICE (input gone), BUSY (in use elsewhere), FREQ, FORMAT.
+// can still be read, then the channel ends. A lost input ends it the same way. An input that cannot
+// run at `freq` or with `chans` is opened at a format it can (its own rate, its channels) and the
+// samples are converted: a mono input gives the same samples on both channels. Fails with INIT (no
+// input), DEVICE (input gone), BUSY (in use elsewhere), FREQ, FORMAT (when no format fits).
 HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc, void* user);
 BOOL BASS_ChannelStop(DWORD handle);
 

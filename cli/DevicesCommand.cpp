@@ -110,7 +110,9 @@ void PrintJson(const std::vector<TDeviceList>& lists, std::ostream& out) {
     }
     root[list.key] = std::move(entries);
   }
-  out << root.dump(2) << '\n';
+  // Device names come from drivers and ALSA configuration as bytes, not always UTF-8: invalid
+  // sequences become U+FFFD rather than failing the whole list.
+  out << root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace

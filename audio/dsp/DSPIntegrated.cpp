@@ -13,6 +13,15 @@
 namespace {
 
 constexpr int kMaxEqBands = 32;
+// Ranges of the stored values. Values beyond them would overflow the filters (an equaliser band at
+// +200 dB, a compressor threshold of 1e38 dB) and fill the channel with infinities.
+constexpr int kEqGainDb = 15;  // each band -15..+15 dB
+constexpr double kCompressorGainDb = 60;  // make-up gain -60..+60 dB
+constexpr double kCompressorLowestThresholdDb = -60;  // threshold -60..0 dB
+constexpr double kCompressorHighestRatio = 100;  // ratio 1..100
+constexpr double kCompressorShortestMs = 0.01;
+constexpr double kCompressorLongestAttackMs = 1000;
+constexpr double kCompressorLongestReleaseMs = 5000;
 
 // A whole number of dB as the equaliser stores it; 0 when the line is no integer.
 int IntegerOrZero(const std::string& line) {
@@ -71,7 +80,7 @@ void TIntegratedDSPEq::UpdateDSP() {
     BASS_BFX_PEAKEQ params{};
     params.lBand = band;
     if (!BASS_FXGetParameters(HFX, &params)) continue;
-    params.fGain = static_cast<float>(IntegerOrZero(FD.Params().Strings(band)));
+    params.fGain = static_cast<float>(std::clamp(IntegerOrZero(FD.Params().Strings(band)), -kEqGainDb, kEqGainDb));
     BASS_FXSetParameters(HFX, &params);
   }
 }
@@ -93,13 +102,16 @@ void TIntegratedDSPCompressor::UpdateDSP() {
   const auto values = Numbers(FD.Params());
   if (!values) return;
   BASS_BFX_COMPRESSOR2 params{};
-  params.fGain = static_cast<float>((*values)[0]);
-  params.fThreshold = static_cast<float>((*values)[1]);
-  params.fRatio = static_cast<float>((*values)[2]);
-  params.fAttack = static_cast<float>((*values)[3]);
-  params.fRelease = static_cast<float>((*values)[4]);
+  const auto clamped = [&values](size_t index, double lowest, double highest) {
+    return static_cast<float>(std::clamp((*values)[index], lowest, highest));
+  };
+  params.fGain = clamped(0, -kCompressorGainDb, kCompressorGainDb);
+  params.fThreshold = clamped(1, kCompressorLowestThresholdDb, 0);
+  params.fRatio = clamped(2, 1, kCompressorHighestRatio);
+  params.fAttack = clamped(3, kCompressorShortestMs, kCompressorLongestAttackMs);
+  params.fRelease = clamped(4, kCompressorShortestMs, kCompressorLongestReleaseMs);
   params.lChannel = BASS_BFX_CHANALL;
-  BASS_FXSetParameters(HFX, &params);  // out-of-range values: the previous ones stay
+  BASS_FXSetParameters(HFX, &params);
 }
 
 // --- Gain ---

@@ -38,7 +38,7 @@ class TIntegratedDSP {
 };
 
 // Peaking equaliser: one band per entry of EQBands up to BandsNum (and at most 32), each
-// Bandwidth octaves wide; Params holds one gain per band in whole dB.
+// Bandwidth octaves wide; Params holds one gain per band in whole dB, applied clamped to -15..+15.
 class TIntegratedDSPEq : public TIntegratedDSP {
  public:
   TIntegratedDSPEq(TDSPItemC& inD, DWORD inChan, const TSystemIniBase& settings)
@@ -52,7 +52,8 @@ class TIntegratedDSPEq : public TIntegratedDSP {
   const TSystemIniBase& FSettings;
 };
 
-// Compressor: Params holds gain (dB), threshold (dB), ratio, attack (ms), release (ms).
+// Compressor: Params holds gain (dB), threshold (dB), ratio, attack (ms), release (ms), applied
+// clamped to -60..+60 dB, -60..0 dB, 1..100, 0.01..1000 ms and 0.01..5000 ms.
 class TIntegratedDSPCompressor : public TIntegratedDSP {
  public:
   using TIntegratedDSP::TIntegratedDSP;

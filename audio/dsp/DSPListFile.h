@@ -30,8 +30,10 @@ class TDSPListFile : public TComponent {
   // Writes the list; the old file stays whole until the new text is on disk. Throws EDSPListError.
   void Save(const std::string& fileName);
   // Reads a whole list into this object (which should be fresh). Throws EDSPListError for a file
-  // that cannot be read or does not parse (nothing is assigned then), and for a damaged object
-  // structure (this object is then partly assigned: throw it away).
+  // that cannot be read, does not parse or holds another class than TDSPListFile (nothing is
+  // assigned then), and for any property the list cannot take: an unknown name, an enumeration
+  // value outside its type, a value of the wrong kind (this object is then partly assigned: throw
+  // it away).
   void Load(const std::string& fileName);
 
  private:

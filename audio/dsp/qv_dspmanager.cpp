@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "audio/errors/AudioErrorText.h"
 #include "audio/dsp/qv_plugins.h"
 #include "platform/TextCodec.h"
 #include "platform/MessageBox.h"
@@ -117,9 +118,9 @@ void TDSPManager::StartPlugin(TDSPItemC& item) {
   if (run.H != 0) vst->ChannelRemoveDSP(FWorkChannel, run.H);
   run.H = vst->ChannelSetDSP(FWorkChannel, item.PluginPath().c_str(), BASS_UNICODE, kDSPManagerPriority);
   if (run.H == 0) {
-    MyMessageBox("Unable to start VST plugin (" + item.PluginPath() + "): error " +
-                     std::to_string(BASS_ErrorGetCode()),
-                 "", MB_ICONERROR);
+    MyMessageBox("Unable to start VST plugin (" + item.PluginPath() + "): " +
+                     AudioErrorText(BASS_ErrorGetCode(), true),
+                 "Error", MB_ICONERROR);
     return;
   }
   item.SetState(TPluginState::psActive);

@@ -18,6 +18,7 @@ struct DeviceDescription {
   bool isLoopback = false;
   DWORD mixRate = 48000;  // default sample rate, Hz
   DWORD mixChannels = 2;  // channels in the device's direction
+  bool onlyMixRate = false;  // the device runs at mixRate only (virtual devices; PortAudio asks the device)
 
   bool operator==(const DeviceDescription&) const = default;
 };

@@ -50,6 +50,10 @@ struct DeviceStreamRequest {
   DWORD channels = 2;        // interleaved channels in `process`
   DWORD periodFrames = 0;    // frames per `process` call; 0 lets the back end choose
   bool exclusive = false;    // no other stream may open the device while this one is open (BUSY)
+  // Inputs only: when the device cannot run at `sampleRate` with `channels`, open it at a format
+  // it can (fewer channels, down to 1, then its own default rate) instead of failing with FREQ or
+  // FORMAT. The caller converts; SampleRate() and Channels() tell what was opened.
+  bool acceptDeviceFormat = false;
 };
 
 struct DeviceStreamCallbacks {
@@ -68,8 +72,8 @@ class DeviceStream {
   virtual void Stop() = 0;
   virtual bool IsStarted() const = 0;
   virtual bool IsLost() const = 0;
-  virtual DWORD SampleRate() const = 0;  // Hz, as opened
-  virtual DWORD Channels() const = 0;
+  virtual DWORD SampleRate() const = 0;  // Hz, as opened (the request's unless acceptDeviceFormat)
+  virtual DWORD Channels() const = 0;    // as opened, likewise
   // The sound system's own buffering between `process` and the loudspeaker (or the microphone and
   // `process`), ms; 0 for the virtual back end.
   virtual double LatencyMs() const = 0;

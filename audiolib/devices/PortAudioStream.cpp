@@ -2,6 +2,7 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -65,9 +66,10 @@ PaDeviceIndex FindDevice(const DeviceStreamRequest& request) {
 class PortAudioStream : public DeviceStream {
  public:
   PortAudioStream(const DeviceStreamRequest& request, DeviceStreamCallbacks callbacks)
-      : request_(request), callbacks_(std::move(callbacks)) {
+      : request_(request), callbacks_(std::move(callbacks)), sampleRate_(request.sampleRate), channels_(request.channels) {
     std::lock_guard portAudio(PortAudioMutex());
     if (!InitializePortAudio()) throw AudioError(BASS_ERROR_DRIVER);
+    if (request_.acceptDeviceFormat && request_.direction == StreamDirection::Input) ChooseInputFormat();
     const PaError error = Open();
     if (error != paNoError) {
       Pa_Terminate();
@@ -114,8 +116,8 @@ class PortAudioStream : public DeviceStream {
     return lost_;
   }
 
-  DWORD SampleRate() const override { return request_.sampleRate; }
-  DWORD Channels() const override { return request_.channels; }
+  DWORD SampleRate() const override { return sampleRate_; }
+  DWORD Channels() const override { return channels_; }
 
   double LatencyMs() const override {
     std::lock_guard lock(mutex_);
@@ -139,22 +141,47 @@ class PortAudioStream : public DeviceStream {
     return paContinue;
   }
 
-  // Opens stream_ (stopped). Caller holds PortAudioMutex().
+  PaStreamParameters Parameters(PaDeviceIndex device, const PaDeviceInfo& info, DWORD channels) const {
+    const bool isInput = request_.direction == StreamDirection::Input;
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = static_cast<int>(channels);
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = isInput ? info.defaultLowInputLatency : info.defaultLowOutputLatency;
+    return parameters;
+  }
+
+  // Picks the input format to open: the asked one when the device takes it, else at most the
+  // device's channels and, when the device refuses the asked rate, its own default rate. Channel
+  // counts above the device's are never tried (the ALSA host API reports each refusal on standard
+  // error). Leaves the asked format when nothing fits, so opening fails with the reason. Caller
+  // holds PortAudioMutex().
+  void ChooseInputFormat() {
+    const PaDeviceIndex device = FindDevice(request_);
+    const PaDeviceInfo* info = device != paNoDevice ? Pa_GetDeviceInfo(device) : nullptr;
+    if (info == nullptr || info->maxInputChannels < 1) return;
+    const DWORD channels = std::min<DWORD>(request_.channels, static_cast<DWORD>(info->maxInputChannels));
+    const PaStreamParameters parameters = Parameters(device, *info, channels);
+    for (const double rate : {static_cast<double>(request_.sampleRate), info->defaultSampleRate}) {
+      if (rate < 1 || Pa_IsFormatSupported(&parameters, nullptr, rate) != paFormatIsSupported) continue;
+      channels_ = channels;
+      sampleRate_ = static_cast<DWORD>(rate);
+      return;
+    }
+  }
+
+  // Opens stream_ (stopped) at the chosen format. Caller holds PortAudioMutex().
   PaError Open() {
     const PaDeviceIndex device = FindDevice(request_);
     if (device == paNoDevice) return paInvalidDevice;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     const bool isInput = request_.direction == StreamDirection::Input;
-    PaStreamParameters parameters{};
-    parameters.device = device;
-    parameters.channelCount = static_cast<int>(request_.channels);
-    parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = isInput ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+    const PaStreamParameters parameters = Parameters(device, *info, channels_);
     const unsigned long period =
         request_.periodFrames != 0 ? request_.periodFrames : paFramesPerBufferUnspecified;
     // No dither: a device that takes integers gets the samples rounded, not noise added to them.
     return Pa_OpenStream(&stream_, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
-                         request_.sampleRate, period, paDitherOff, &PortAudioStream::Callback, this);
+                         sampleRate_, period, paDitherOff, &PortAudioStream::Callback, this);
   }
 
   // Caller holds PortAudioMutex().
@@ -199,6 +226,9 @@ class PortAudioStream : public DeviceStream {
 
   const DeviceStreamRequest request_;
   const DeviceStreamCallbacks callbacks_;
+  // The format opened (and reopened after a loss); set once, under PortAudioMutex() in the constructor.
+  DWORD sampleRate_;
+  DWORD channels_;
   mutable std::mutex mutex_;  // guards everything below
   PaStream* stream_ = nullptr;
   bool started_ = false;

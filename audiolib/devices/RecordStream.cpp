@@ -20,8 +20,7 @@ std::shared_ptr<RecordStream> RecordStream::Start(const std::string& deviceId, c
 RecordStream::RecordStream(const SampleFormat& format, DWORD flags, int device, RECORDPROC* proc, void* user)
     : Channel(format, flags, BASS_CTYPE_STREAM, device),
       proc_(proc),
-      user_(user),
-      ring_(static_cast<size_t>(format.rate) * format.chans * kBufferMs / 1000) {}
+      user_(user) {}
 
 RecordStream::~RecordStream() { EndRecording(); }
 
@@ -32,6 +31,7 @@ void RecordStream::OpenAndStart(const std::string& deviceId) {
   request.deviceId = deviceId;
   request.sampleRate = format().rate;
   request.channels = format().chans;
+  request.acceptDeviceFormat = true;  // converted as it is read
   DeviceStreamCallbacks callbacks;
   callbacks.process = [this](float* samples, size_t frames) { Capture(samples, frames); };
   callbacks.onEvent = [this](DeviceStreamEvent event) {
@@ -46,6 +46,11 @@ void RecordStream::OpenAndStart(const std::string& deviceId) {
   }
   std::lock_guard lock(streamMutex_);
   stream_ = OpenDeviceStream(request, std::move(callbacks));
+  deviceChans_ = stream_->Channels();
+  ring_ = std::make_unique<SampleRing>(static_cast<size_t>(stream_->SampleRate()) * deviceChans_ * kBufferMs / 1000);
+  if (stream_->SampleRate() != format().rate || deviceChans_ != format().chans) {
+    converter_ = std::make_unique<CaptureConverter>(stream_->SampleRate(), deviceChans_, format().rate, format().chans);
+  }
   recording_.store(true);
   SetPlayback(PlaybackState::Playing);  // active while it records
   stream_->Start();
@@ -63,9 +68,9 @@ void RecordStream::StartDelivering() {
 }
 
 void RecordStream::Capture(const float* samples, size_t frames) {
-  const size_t chans = format().chans;
-  const size_t fitting = std::min(frames, ring_.Writable() / chans);
-  ring_.Write(samples, fitting * chans);
+  const size_t chans = deviceChans_;
+  const size_t fitting = std::min(frames, ring_->Writable() / chans);
+  ring_->Write(samples, fitting * chans);
   if (fitting < frames) droppedFrames_.fetch_add(frames - fitting, std::memory_order_relaxed);
 }
 
@@ -84,19 +89,31 @@ bool RecordStream::DeliverToProc() {
 ReadResult RecordStream::Produce(void* buffer, size_t bytes) {
   // Read before looking at the ring: no sample arrives once recording has ended.
   const bool ended = !recording_.load();
+  if (converter_) return ProduceConverted(buffer, bytes, ended);
   const size_t samples = bytes / format().BytesPerSample();
   size_t got = 0;
   if (format().type == SampleType::Float32) {
-    got = ring_.Read(static_cast<float*>(buffer), samples);
+    got = ring_->Read(static_cast<float*>(buffer), samples);
   } else {
     if (floats_.size() < samples) floats_.resize(samples);
-    got = ring_.Read(floats_.data(), samples);
+    got = ring_->Read(floats_.data(), samples);
     FromFloat(floats_.data(), format().type, got, buffer);
   }
-  return ReadResult{got * format().BytesPerSample(), ended && ring_.Readable() == 0};
+  return ReadResult{got * format().BytesPerSample(), ended && ring_->Readable() == 0};
 }
 
-bool RecordStream::Stalled() const { return recording_.load() && ring_.Readable() < format().chans; }
+ReadResult RecordStream::ProduceConverted(void* buffer, size_t bytes, bool ended) {
+  const size_t frames = bytes / format().BytesPerFrame();
+  const bool isFloat = format().type == SampleType::Float32;
+  if (!isFloat && floats_.size() < frames * format().chans) floats_.resize(frames * format().chans);
+  float* out = isFloat ? static_cast<float*>(buffer) : floats_.data();
+  const size_t got = converter_->Read(*ring_, out, frames, ended);
+  if (!isFloat) FromFloat(floats_.data(), format().type, got * format().chans, buffer);
+  // Ended once the converter, flushed, no longer fills what was asked.
+  return ReadResult{got * format().BytesPerFrame(), ended && got < frames};
+}
+
+bool RecordStream::Stalled() const { return recording_.load() && ring_->Readable() < deviceChans_; }
 
 void RecordStream::OnChannelStop() {
   std::lock_guard lock(streamMutex_);

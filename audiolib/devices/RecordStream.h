@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audiolib/channels/Channel.h"
+#include "audiolib/devices/CaptureConverter.h"
 #include "audiolib/devices/DeviceStream.h"
 #include "audiolib/devices/RecordCaptureThread.h"
 #include "audiolib/devices/SampleRing.h"
@@ -19,7 +20,9 @@ namespace audiolib {
 // channel's read, so its DSP chain runs) and calls the procedure with each block; without one,
 // BASS_ChannelGetData reads it. A full ring drops the newest samples (whole frames). Once
 // recording ends (BASS_ChannelStop, the procedure returning FALSE, the input lost or failed)
-// what was captured can still be read, then the channel ends.
+// what was captured can still be read, then the channel ends. An input device that cannot run at
+// the asked rate or channel count is opened at a format it can, and what it captures is converted
+// to the channel's format as it is read (CaptureConverter.h); the ring then holds the device's.
 class RecordStream : public Channel {
  public:
   static constexpr unsigned kBufferMs = 2000;
@@ -41,6 +44,8 @@ class RecordStream : public Channel {
 
  protected:
   ReadResult Produce(void* buffer, size_t bytes) override;
+  // Produce through converter_.
+  ReadResult ProduceConverted(void* buffer, size_t bytes, bool ended);
   // Recording and nothing captured yet.
   bool Stalled() const override;
   void OnFreed() override;
@@ -55,7 +60,10 @@ class RecordStream : public Channel {
 
   RECORDPROC* const proc_;
   void* const user_;
-  SampleRing ring_;
+  // Made once the device is open (its format sets the size), before capturing starts.
+  std::unique_ptr<SampleRing> ring_;
+  DWORD deviceChans_ = 1;  // channels of the frames in ring_
+  std::unique_ptr<CaptureConverter> converter_;  // null when the device runs at the channel's format
   std::atomic<bool> recording_{false};
   std::atomic<size_t> droppedFrames_{0};
 

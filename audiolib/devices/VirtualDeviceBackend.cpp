@@ -1,15 +1,21 @@
 #include "audiolib/devices/VirtualDeviceBackend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace audiolib {
 
 namespace {
+
+// A device list is a few lines; anything near this is a mistake.
+constexpr size_t kMaxListFileBytes = 1 << 20;
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -49,6 +55,8 @@ void ApplyOption(std::string_view entry, std::string_view option, DeviceDescript
     device.isEnabled = false;
   } else if (option == "loopback") {
     device.isLoopback = true;
+  } else if (option == "fixed-rate") {
+    device.onlyMixRate = true;
   } else if (option.starts_with("rate=")) {
     device.mixRate = NumberOption(entry, option, option.substr(5));
   } else if (option.starts_with("channels=")) {
@@ -81,12 +89,40 @@ void AddEntry(std::string_view entry, DeviceInventory& inventory) {
   list.push_back(std::move(device));
 }
 
+// Only a regular file of modest size: a pipe would block the read until a writer came, and a
+// device such as /dev/zero never ends. Opened without blocking so a pipe cannot hold the open either.
 std::string ReadListFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::invalid_argument("cannot read the device list file '" + path + "'");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::invalid_argument("cannot read the device list file '" + path + "'");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    throw std::invalid_argument("the device list file '" + path + "' is not a regular file");
+  }
+  if (status.st_size > static_cast<off_t>(kMaxListFileBytes)) {
+    throw std::invalid_argument("the device list file '" + path + "' is larger than " +
+                                std::to_string(kMaxListFileBytes) + " bytes");
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::invalid_argument("cannot read the device list file '" + path + "'");
+    }
+    text.append(buffer, static_cast<size_t>(got));
+    // The file may grow after the size check.
+    if (text.size() > kMaxListFileBytes) {
+      throw std::invalid_argument("the device list file '" + path + "' is larger than " +
+                                  std::to_string(kMaxListFileBytes) + " bytes");
+    }
+  }
+  return text;
 }
 
 }  // namespace

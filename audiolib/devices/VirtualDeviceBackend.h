@@ -8,10 +8,12 @@
 //   <layer>|<name>|<id>[|<option>,<option>...]
 //
 //   layer:  output, input (the library's own layer), wasapi-output, wasapi-input, asio
-//   option: default, disabled, loopback, rate=<Hz> (48000), channels=<count> (2)
+//   option: default, disabled, loopback, rate=<Hz> (48000), channels=<count> (2),
+//           fixed-rate (the device runs at its rate only, as much hardware does)
 //
 // e.g. TONESENTRY_VIRTUAL_DEVICES='output|Speakers|spk-1|default; input|Desk mic|mic-1; asio|Card|card'
 //
+// A list file must be a regular file of at most 1 MiB.
 // Blanks around fields and options are trimmed; a name or id cannot hold '|', ';' or a line break.
 // An empty value gives empty lists (only the no-sound device remains).
 #pragma once

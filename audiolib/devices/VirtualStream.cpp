@@ -70,9 +70,20 @@ class VirtualStream : public DeviceStream {
   std::shared_ptr<VirtualStreamCore> core_;
 };
 
-std::unique_ptr<DeviceStream> OpenStreamOn(const DeviceDescription& device, const DeviceStreamRequest& request,
+// The request as the device can run it: an input that accepts the device's format gets at most the
+// device's channels, and a fixed-rate device's rate.
+DeviceStreamRequest Adapted(const DeviceDescription& device, DeviceStreamRequest request) {
+  if (!request.acceptDeviceFormat || request.direction != StreamDirection::Input) return request;
+  if (request.channels > device.mixChannels) request.channels = device.mixChannels;
+  if (device.onlyMixRate) request.sampleRate = device.mixRate;
+  return request;
+}
+
+std::unique_ptr<DeviceStream> OpenStreamOn(const DeviceDescription& device, const DeviceStreamRequest& asked,
                                            DeviceStreamCallbacks callbacks) {
-  if (request.sampleRate < kLowestRate || request.sampleRate > kHighestRate) {
+  const DeviceStreamRequest request = Adapted(device, asked);
+  if (request.sampleRate < kLowestRate || request.sampleRate > kHighestRate ||
+      (device.onlyMixRate && request.sampleRate != device.mixRate)) {
     throw AudioError(BASS_ERROR_FREQ);
   }
   if (request.channels == 0 || request.channels > device.mixChannels) throw AudioError(BASS_ERROR_FORMAT);

@@ -35,7 +35,8 @@ struct VirtualStreamCore {
 
 // Opens `request` on the virtual device list. Throws AudioError: DEVICE (no such device of that
 // layer and direction, or lost), BUSY, FORMAT (channels 0 or above the device's), FREQ (rate
-// outside 1000..384000 Hz).
+// outside 1000..384000 Hz, or not the rate of a fixed-rate device). An input that accepts the
+// device's format opens with at most the device's channels, at its rate when it has a fixed one.
 std::unique_ptr<DeviceStream> OpenVirtualStream(const DeviceStreamRequest& request,
                                                 DeviceStreamCallbacks callbacks);
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "settings/format/InvalidCast.h"
 #include "settings/format/PropInfo.h"
 
 namespace {
@@ -24,4 +25,14 @@ const TPropList& TDSPItemC::Published() const {
       Prop::String("PresetName", &C::FPresetName),
   });
   return props;
+}
+
+void TDSPItemC::AssignTo(TPersistent& destination) const {
+  auto* target = dynamic_cast<TDSPItemC*>(&destination);
+  if (target == nullptr) throw EInvalidCast();
+  target->FT = FT;
+  target->FDispName = FDispName;
+  target->FPluginPath = FPluginPath;
+  target->FPluginType = FPluginType;
+  target->FIntDSPKind = FIntDSPKind;
 }

@@ -20,6 +20,12 @@ class TDSPItemC : public TCollectionItem {
   std::string ClassName() const override { return "TDSPItemC"; }
   const TPropList& Published() const override;
 
+  // Copies what the item is (T, DispName, PluginPath, PluginType, IntDSPKind) into destination,
+  // which keeps its own State, Params and PresetName. A running plug-in's handle is not part of
+  // the item here (the DSP manager holds it) and is not copied. Throws EInvalidCast when
+  // destination is not a TDSPItemC.
+  void AssignTo(TPersistent& destination) const;
+
   PUBLISHED_PROPERTY(TDSPType, T, TDSPType::dspPlugin)
   // The effect's stored parameters, one per line, in the effect's own text form.
   TStringList& Params() { return FParams; }

@@ -113,6 +113,32 @@ TEST_F(DSPManager, EqualiserSetsEachBandsGainAtItsCentre) {
   EXPECT_NEAR(LevelDb(1000), 0.0, 0.2);
 }
 
+// Stored values far outside the effects' ranges (a hand-edited or damaged list) are applied at the
+// range's end; unclamped they overflow the filters and the channel carries infinities.
+TEST_F(DSPManager, EqualiserAndCompressorValuesBeyondTheirRangesAreAppliedAtTheirEnds) {
+  const struct {
+    TIntDSPKind kind;
+    std::vector<std::string> params;
+    double freq;
+    double levelDb;
+  } cases[] = {
+      {TIntDSPKind::dspEqualizer, EqParams(5, 200), 1000, 15},
+      {TIntDSPKind::dspEqualizer, EqParams(5, -200), 1000, -15},
+      // Gain +60 dB, threshold 0 dB: a -12 dBFS sine is below the threshold and gets the whole gain.
+      {TIntDSPKind::dspCompressor, {"3e38", "3e38", "3e38", "3e38", "3e38"}, 440, 60},
+      // Gain -60 dB, ratio 1 (no compression).
+      {TIntDSPKind::dspCompressor, {"-3e38", "-3e38", "-3e38", "-3e38", "-3e38"}, 440, -60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    manager.StopAllDSPs();
+    manager.DSPList().Clear();
+    AddIntegrated(c.kind, c.params);
+    manager.StartAllDSPs();
+    EXPECT_NEAR(LevelDb(c.freq), c.levelDb, 0.3);
+  }
+}
+
 TEST_F(DSPManager, GainChangesTheLevelWithinItsRange) {
   TDSPItemC& gain = AddIntegrated(TIntDSPKind::dspGain, {"6"});
   manager.StartAllDSPs();
@@ -241,7 +267,23 @@ TEST_F(DSPManager, DamagedOrMissingSavedListIsReportedAndChangesNothing) {
   const std::string damaged = (dir / "damaged.ini").string();
   WriteBytes(damaged, saved.substr(0, saved.size() / 2));
 
-  for (const std::string& bad : {damaged, (dir / "missing.ini").string(), dir.path().string()}) {
+  // A settings file of another kind, an effect kind this program does not have, a state that is
+  // no state: each would load as something else than what was saved.
+  const auto replaced = [&saved](const std::string& from, const std::string& to) {
+    std::string text = saved;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string otherClass = (dir / "other-class.ini").string();
+  WriteBytes(otherClass, replaced("TDSPListFile", "TPlayerIni"));
+  const std::string unknownKind = (dir / "unknown-kind.ini").string();
+  WriteBytes(unknownKind, replaced("dspGain", "dspReverb"));
+  const std::string wrongKind = (dir / "wrong-kind.ini").string();
+  WriteBytes(wrongKind, replaced("psActive", "'on'"));
+
+  for (const std::string& bad :
+       {damaged, (dir / "missing.ini").string(), dir.path().string(), otherClass, unknownKind, wrongKind}) {
     SCOPED_TRACE(bad);
     try {
       manager.LoadDSPList(bad);
@@ -251,6 +293,13 @@ TEST_F(DSPManager, DamagedOrMissingSavedListIsReportedAndChangesNothing) {
           << error.what();
       if (bad == damaged) {
         EXPECT_NE(std::string(error.what()).find(": line "), std::string::npos) << error.what();
+      }
+      if (bad == otherClass) {
+        EXPECT_NE(std::string(error.what()).find("holds a TPlayerIni, not a TDSPListFile"), std::string::npos)
+            << error.what();
+      }
+      if (bad == unknownKind) {
+        EXPECT_NE(std::string(error.what()).find("IntDSPKind"), std::string::npos) << error.what();
       }
     }
     ASSERT_EQ(manager.DSPList().Count(), 1);

@@ -18,16 +18,19 @@ namespace {
 constexpr const char* kConfigVariable = "ALSA_CONFIG_PATH";
 constexpr const char* kJackDevice = "tsjack";
 
-
 std::string Configuration(const std::filesystem::path& played, const std::filesystem::path& capture,
-                          CaptureClock captureClock) {
+                          const std::filesystem::path& monoCapture, CaptureClock captureClock) {
   const bool jack = captureClock == CaptureClock::kJack;
   std::string text = std::string("pcm.") + AlsaFileDevices::kNullDevice + " { type null }\n" +
          "pcm." + AlsaFileDevices::kPlayDevice + " { type file slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" file \"" + played.string() + "\" format \"wav\" }\n" +
          "pcm." + AlsaFileDevices::kCaptureDevice + " { type file slave.pcm \"" +
          (jack ? kJackDevice : AlsaFileDevices::kNullDevice) + "\" file \"/dev/null\" infile \"" +
-         capture.string() + "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
+         capture.string() + "\" format \"raw\" }\n" +
+         // One channel only, as a mono microphone: a multi PCM with one binding takes exactly one.
+         "pcm." + AlsaFileDevices::kMonoCaptureDevice + " { type file slave.pcm { type multi slaves.a { pcm \"" +
+         AlsaFileDevices::kNullDevice + "\" channels 1 } bindings.0 { slave a channel 0 } } file \"/dev/null\" infile \"" +
+         monoCapture.string() + "\" format \"raw\" }\n" + "pcm.!default { type plug slave.pcm \"" +
          AlsaFileDevices::kNullDevice + "\" }\n";
   // Only a test that asks for the clock gets the JACK PCM: PortAudio opens every PCM it lists.
   if (jack) {
@@ -54,8 +57,9 @@ AlsaFileDevices::AlsaFileDevices(CaptureClock captureClock) {
   std::signal(SIGPIPE, SIG_IGN);
   reader_ = std::thread([this] { ReadPipe(); });
   const std::filesystem::path config = folder_ / "asound.conf";
-  WriteBytes(config, Configuration(played, CaptureRaw(), captureClock));
+  WriteBytes(config, Configuration(played, CaptureRaw(), MonoCaptureRaw(), captureClock));
   WriteBytes(CaptureRaw(), "");
+  WriteBytes(MonoCaptureRaw(), "");
   const std::string path = std::string(TONESENTRY_HERMETIC_ALSA_CONF) + ":" + config.string();
   ::setenv(kConfigVariable, path.c_str(), 1);
 }

@@ -42,6 +42,7 @@ class AlsaFileDevices {
   static constexpr const char* kNullDevice = "tsnull";
   static constexpr const char* kPlayDevice = "tsplay";        // its samples: PlayedFloats()
   static constexpr const char* kCaptureDevice = "tscapture";  // reads CaptureRaw()
+  static constexpr const char* kMonoCaptureDevice = "tscapmono";  // one channel only; reads MonoCaptureRaw()
   static constexpr size_t kKeptSilenceSamples = 4096;
 
   explicit AlsaFileDevices(CaptureClock captureClock = CaptureClock::kNone);
@@ -59,6 +60,8 @@ class AlsaFileDevices {
   std::filesystem::path CaptureRaw() const { return folder_ / "capture.raw"; }
   // Replaces the capture data with interleaved 16-bit samples (little-endian, as ALSA reads S16_LE).
   void SetCaptureSamples(const std::vector<int16_t>& interleaved) const;
+  // The raw file kMonoCaptureDevice reads (one channel); it exists (empty) from construction.
+  std::filesystem::path MonoCaptureRaw() const { return folder_ / "capture-mono.raw"; }
 
  private:
   void ReadPipe();

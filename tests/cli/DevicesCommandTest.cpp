@@ -65,6 +65,17 @@ TEST_F(DevicesCommand, JsonGivesTheSameListsAsData) {
   EXPECT_EQ(lists["asio"][0]["id"], "studio");
 }
 
+// Names are bytes from drivers and configuration files; one that is not UTF-8 must not cost the list.
+TEST_F(DevicesCommand, JsonReplacesBytesOfANameThatAreNotUtf8) {
+  const TToolRun run = Devices("input|Mic \xE9t\xFF|mic\xC3; input|Line in|line", "--format json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json lists = nlohmann::json::parse(run.out);
+  ASSERT_EQ(lists["inputs"].size(), 2u);
+  EXPECT_EQ(lists["inputs"][0]["name"], "Mic \uFFFDt\uFFFD");
+  EXPECT_EQ(lists["inputs"][0]["id"], "mic\uFFFD");
+  EXPECT_EQ(lists["inputs"][1]["name"], "Line in");
+}
+
 TEST_F(DevicesCommand, EmptyLayersAreShownAsNoneAndBadOptionsAreUsageErrors) {
   const TToolRun run = Devices("");
   ASSERT_EQ(run.status, 0) << run.err;

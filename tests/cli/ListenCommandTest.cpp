@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,18 +31,18 @@ constexpr std::string_view kKeyChars = "0123456789ABCD*#";
 constexpr double kToneMs = 100;
 constexpr double kPauseMs = 100;  // keys start every 200 ms
 
-// Stereo floats: 300 ms of silence, then each key on both channels followed by a pause (1.2 s).
-std::vector<float> KeySequence() {
+// Floats: 300 ms of silence, then each key on every channel followed by a pause (1.2 s).
+std::vector<float> KeySequence(int rate = kRate, int chans = 2) {
   std::vector<float> mono;
-  synthaudio::AppendSilence(mono, kRate, 300);
+  synthaudio::AppendSilence(mono, rate, 300);
   for (const char key : kKeys) {
-    synthaudio::AppendTonePair(mono, kRate, synthaudio::KeyTones(key, 0.3), kToneMs);
-    synthaudio::AppendSilence(mono, kRate, kPauseMs);
+    synthaudio::AppendTonePair(mono, rate, synthaudio::KeyTones(key, 0.3), kToneMs);
+    synthaudio::AppendSilence(mono, rate, kPauseMs);
   }
-  synthaudio::AppendSilence(mono, kRate, 100);
-  std::vector<float> stereo;
-  for (const float sample : mono) stereo.insert(stereo.end(), {sample, sample});
-  return stereo;
+  synthaudio::AppendSilence(mono, rate, 100);
+  std::vector<float> interleaved;
+  for (const float sample : mono) interleaved.insert(interleaved.end(), static_cast<size_t>(chans), sample);
+  return interleaved;
 }
 
 struct TPrintedKey {
@@ -76,61 +77,90 @@ std::vector<TPrintedKey> ParseKeyLines(const std::string& out) {
   return keys;
 }
 
+// Also from inputs that do not run at the settings' rate or have one channel only: the input is
+// opened as it can run and converted.
 TEST(ListenCommand, PrintsTheKeysOfAVirtualInputWithTheWallClockTimesTheyStarted) {
-  const audiofixtures::TempDir dir;
-  const VirtualDeviceList list("input|Desk mic|mic|default; input|Line in|line");
-  audiolib::VirtualDevices::Instance().Reset();
-  audiofixtures::WriteWav(dir / "keys.wav", KeySequence(), kRate, 2, 32);
-  audiolib::VirtualDevices::Instance().SetInputFile("mic", (dir / "keys.wav").string());
-  std::ostringstream out;
-  {
-    const TCliModules modules(dir.path().string());
-    TListenOptions options;
-    options.input = "Desk mic";
-    options.durationSeconds = 2.0;
-    ASSERT_EQ(RunListen(options, out), 0);
-  }
-  audiolib::VirtualDevices::Instance().Reset();
-  const std::vector<TPrintedKey> keys = ParseKeyLines(out.str());
-  std::string found;
-  for (const TPrintedKey& key : keys) found += key.key;
-  ASSERT_EQ(found, kKeys) << out.str();
-  // The times are where the keys start in the captured audio, not when they were printed.
-  for (size_t i = 1; i < keys.size(); ++i) {
-    EXPECT_NEAR(keys[i].secondOfDay - keys[i - 1].secondOfDay, (kToneMs + kPauseMs) / 1000, 0.04) << out.str();
+  const struct {
+    std::string options;  // of the "Desk mic" entry
+    int rate;
+    int chans;
+  } cases[] = {
+      {"default", kRate, 2},
+      {"default,channels=1", kRate, 1},
+      {"default,rate=44100,fixed-rate", 44100, 2},
+      {"default,channels=1,rate=22050,fixed-rate", 22050, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const audiofixtures::TempDir dir;
+    const VirtualDeviceList list("input|Desk mic|mic|" + c.options + "; input|Line in|line");
+    audiolib::VirtualDevices::Instance().Reset();
+    audiofixtures::WriteWav(dir / "keys.wav", KeySequence(c.rate, c.chans), c.rate, c.chans, 32);
+    audiolib::VirtualDevices::Instance().SetInputFile("mic", (dir / "keys.wav").string());
+    std::ostringstream out;
+    {
+      const TCliModules modules(dir.path().string());
+      TListenOptions options;
+      options.input = "Desk mic";
+      options.durationSeconds = 2.0;
+      ASSERT_EQ(RunListen(options, out), 0);
+    }
+    audiolib::VirtualDevices::Instance().Reset();
+    const std::vector<TPrintedKey> keys = ParseKeyLines(out.str());
+    std::string found;
+    for (const TPrintedKey& key : keys) found += key.key;
+    ASSERT_EQ(found, kKeys) << out.str();
+    // The times are where the keys start in the captured audio, not when they were printed.
+    for (size_t i = 1; i < keys.size(); ++i) {
+      EXPECT_NEAR(keys[i].secondOfDay - keys[i - 1].secondOfDay, (kToneMs + kPauseMs) / 1000, 0.04) << out.str();
+    }
   }
 }
 
 // The tool on a real ALSA capture PCM that reads a raw file of the key sequence (as fast as it is
-// asked for: the PCM has no clock).
+// asked for: the PCM has no clock), stereo and one that takes one channel only. Nothing but the
+// keys is printed: neither the sound libraries' messages nor PortAudio's on standard error.
 TEST(ListenTool, PrintsTheKeysTheAlsaCaptureDeviceReads) {
   const audiofixtures::TempDir dir;
   audiofixtures::AlsaFileDevices alsa;
-  // The PCM is read from when the device starts, a moment before listen's channel exists: half a
-  // second of silence in front keeps the keys clear of that moment. The whole file stays below the
-  // 2 s a recording buffers, since the clockless PCM is read faster than the capture hands it on.
-  std::vector<float> samples(kRate, 0.0f);
-  const std::vector<float> keys = KeySequence();
-  samples.insert(samples.end(), keys.begin(), keys.end());
-  audiofixtures::WriteBytes(alsa.CaptureRaw(),
-                            std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
-  const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' listen --input " +
-                                               audiofixtures::AlsaFileDevices::kCaptureDevice +
-                                               " --duration 2 --format csv");
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::istringstream lines(run.out);
-  std::string line;
-  ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line, "time,key,start_ms,duration_ms,low_db,high_db,twist_db");
-  std::string found;
-  while (std::getline(lines, line)) {
-    EXPECT_TRUE(StartsLike(line, "dddd-dd-ddTdd:dd:dd.ddd,?,d")) << line;
-    found += line[24];
+  const struct {
+    const char* device;
+    std::filesystem::path raw;
+    int chans;
+  } cases[] = {
+      {audiofixtures::AlsaFileDevices::kCaptureDevice, alsa.CaptureRaw(), 2},
+      {audiofixtures::AlsaFileDevices::kMonoCaptureDevice, alsa.MonoCaptureRaw(), 1},
+  };
+  for (const auto& c : cases) {
+    // The PCM is read from when the device starts, a moment before listen's channel exists: half a
+    // second of silence in front keeps the keys clear of that moment. The whole file stays below
+    // the 2 s a recording buffers, since the clockless PCM is read faster than the capture hands it on.
+    std::vector<float> samples(static_cast<size_t>(kRate / 2 * c.chans), 0.0f);
+    const std::vector<float> keys = KeySequence(kRate, c.chans);
+    samples.insert(samples.end(), keys.begin(), keys.end());
+    audiofixtures::WriteBytes(c.raw, std::string(reinterpret_cast<const char*>(samples.data()),
+                                                 samples.size() * sizeof(float)));
   }
-  // How much of the file passes before the channel exists depends on the machine: here all of it,
-  // under AddressSanitizer at times more than the whole file. The keys found are the sequence's
-  // end, in order (the virtual-input test above checks that every key is found).
-  EXPECT_TRUE(kKeys.ends_with(found)) << run.out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' listen --input " +
+                                                 c.device + " --duration 2 --format csv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::istringstream lines(run.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "time,key,start_ms,duration_ms,low_db,high_db,twist_db");
+    std::string found;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(StartsLike(line, "dddd-dd-ddTdd:dd:dd.ddd,?,d")) << line;
+      found += line[24];
+    }
+    // How much of the file passes before the channel exists depends on the machine: here all of
+    // it, under AddressSanitizer at times more than the whole file. The keys found are the
+    // sequence's end, in order (the virtual-input test above checks that every key is found).
+    EXPECT_TRUE(kKeys.ends_with(found)) << run.out;
+  }
 }
 
 TEST(ListenTool, NamesWhatIsMissingAndFailsWhenThereIsNothingToListenTo) {

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "JackServer.h"
 #include "VirtualDeviceList.h"
+#include "audiolib/base/ErrorState.h"
 #include "audiolib/audiolib.h"
+#include "audiolib/devices/DeviceStream.h"
 #include "audiolib/devices/VirtualDevices.h"
 
 namespace {
@@ -144,6 +147,43 @@ TEST(AsioJackTest, AStereoOutputPairReachesTheJackPortsAsTheProcGaveIt) {
   ExpectStereoRamp(reader.Received(0), reader.Received(1), 4800);
   std::lock_guard lock(feed.mutex);
   EXPECT_TRUE(std::all_of(feed.channels.begin(), feed.channels.end(), [](DWORD c) { return c == 0; }));
+}
+
+// PortAudio asked for the format: the JACK server runs at its own rate only, with two capture ports.
+TEST(AsioJackTest, AnInputThatAcceptsTheDevicesFormatOpensAtARateAndChannelsThePortsHave) {
+  JackServer server;
+  ASSERT_TRUE(server.Running()) << server.Log();
+  const struct {
+    DWORD rate;
+    DWORD channels;
+    bool accept;
+    DWORD openedRate;  // 0: refused
+    DWORD openedChannels;
+  } cases[] = {
+      {44100, 2, true, JackServer::kRate, 2},
+      {JackServer::kRate, 1, true, JackServer::kRate, 1},
+      {22050, 8, true, JackServer::kRate, 2},
+      {44100, 2, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch" + (c.accept ? ", accepting" : ""));
+    audiolib::DeviceStreamRequest request;
+    request.layer = audiolib::DeviceLayer::AsioStyle;
+    request.direction = audiolib::StreamDirection::Input;
+    request.deviceId = "system";
+    request.sampleRate = c.rate;
+    request.channels = c.channels;
+    request.acceptDeviceFormat = c.accept;
+    audiolib::DeviceStreamCallbacks callbacks;
+    callbacks.process = [](float*, size_t) {};
+    if (c.openedRate == 0) {
+      EXPECT_THROW(audiolib::OpenDeviceStream(request, callbacks), audiolib::AudioError);
+      continue;
+    }
+    const std::unique_ptr<audiolib::DeviceStream> stream = audiolib::OpenDeviceStream(request, callbacks);
+    EXPECT_EQ(stream->SampleRate(), c.openedRate);
+    EXPECT_EQ(stream->Channels(), c.openedChannels);
+  }
 }
 
 TEST(AsioJackTest, AnInputPairReceivesWhatAJackClientWrites) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -56,15 +57,24 @@ BOOL CollectFloats(HRECORD handle, const void* buffer, DWORD length, void* user)
 // A virtual input whose generator counts up: sample i of the capture is i / 2^20.
 class RecordTest : public ::testing::Test {
  protected:
-  RecordTest() : list_("input|Desk mic|mic|default; input|Line in|line|channels=1; input|Off|off|disabled") {
+  RecordTest()
+      : list_("input|Desk mic|mic|default; input|Line in|line|channels=1; input|Off|off|disabled;"
+              "input|Studio|studio|channels=1,rate=44100,fixed-rate") {
     VirtualDevices::Instance().Reset();
     VirtualDevices::Instance().SetManualClock(true);
     VirtualDevices::Instance().SetInputGenerator("mic", [this](float* samples, size_t frames, DWORD chans, DWORD) {
       for (size_t i = 0; i < frames * chans; ++i) samples[i] = Ramp(next_++);
     });
+    // A 1 kHz sine at half scale, at whatever rate and channels the input runs.
+    VirtualDevices::Instance().SetInputGenerator("studio", [this](float* samples, size_t frames, DWORD chans, DWORD rate) {
+      for (size_t f = 0; f < frames; ++f, ++studioFrame_) {
+        const float value = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(studioFrame_) / rate));
+        for (DWORD c = 0; c < chans; ++c) samples[f * chans + c] = value;
+      }
+    });
   }
   ~RecordTest() override {
-    for (DWORD device : {0u, 1u, 2u}) {
+    for (DWORD device : {0u, 1u, 2u, 3u}) {
       if (BASS_RecordSetDevice(device)) BASS_RecordFree();
     }
     VirtualDevices::Instance().Reset();
@@ -77,7 +87,8 @@ class RecordTest : public ::testing::Test {
   }
 
   VirtualDeviceList list_;
-  size_t next_ = 0;  // the generator runs on the thread that advances the clock: this one
+  size_t next_ = 0;  // the generators run on the thread that advances the clock: this one
+  size_t studioFrame_ = 0;
 };
 
 TEST_F(RecordTest, TheRecordProcReceivesExactlyTheCapturedSamplesOnItsOwnThreadWithTheChannelHandle) {
@@ -188,8 +199,6 @@ TEST_F(RecordTest, MissingBusyAndUninitialisedInputsAreRefusedWithTheirCodes) {
   ASSERT_TRUE(BASS_RecordInit(1));
   EXPECT_FALSE(BASS_RecordInit(1));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
-  EXPECT_EQ(BASS_RecordStart(48000, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr), 0u);  // a mono input
-  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
   VirtualDevices::Instance().SetBusy("line", true);
   EXPECT_EQ(BASS_RecordStart(48000, 1, BASS_SAMPLE_FLOAT, nullptr, nullptr), 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_BUSY);
@@ -203,6 +212,40 @@ TEST_F(RecordTest, MissingBusyAndUninitialisedInputsAreRefusedWithTheirCodes) {
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
   EXPECT_FALSE(BASS_RecordFree());
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+// A mono input running at 44100 Hz only, asked for 48000 Hz stereo: both channels carry its
+// signal, at the asked rate, as the clock gives it.
+TEST_F(RecordTest, AnInputThatCannotRunAtTheAskedRateAndChannelsIsConvertedToThem) {
+  ASSERT_TRUE(BASS_RecordInit(3));
+  const HRECORD handle = BASS_RecordStart(48000, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr);
+  ASSERT_NE(handle, 0u) << BASS_ErrorGetCode();
+  BASS_CHANNELINFO info{};
+  ASSERT_TRUE(BASS_ChannelGetInfo(handle, &info));
+  EXPECT_EQ(info.freq, 48000u);
+  EXPECT_EQ(info.chans, 2u);
+  std::vector<float> recorded;
+  std::vector<float> block(4800 * 2);
+  for (int i = 0; i < 100; ++i) {  // 1 s, taken as it comes (the ring holds 2 s)
+    VirtualDevices::Instance().AdvanceMs(10);
+    const DWORD bytes = BASS_ChannelGetData(handle, block.data(), static_cast<DWORD>(block.size() * sizeof(float)));
+    ASSERT_NE(bytes, ~DWORD{0}) << BASS_ErrorGetCode();
+    recorded.insert(recorded.end(), block.begin(), block.begin() + bytes / sizeof(float));
+  }
+  // All but the few frames the rate conversion holds back.
+  EXPECT_GE(recorded.size(), 47900u * 2);
+  EXPECT_LE(recorded.size(), 48000u * 2);
+  for (size_t i = 0; i + 1 < recorded.size(); i += 2) ASSERT_EQ(recorded[i], recorded[i + 1]) << i / 2;
+  const std::vector<float> settled(recorded.begin() + static_cast<long>(recorded.size() / 2), recorded.end());
+  EXPECT_NEAR(audiofixtures::ToneAmplitude(settled, 2, 0, 1000, 48000), 0.5, 0.01);
+  // Stopped: the rest, then the end.
+  ASSERT_TRUE(BASS_ChannelStop(handle));
+  DWORD bytes = 0;
+  for (int reads = 0; reads < 10 && bytes != ~DWORD{0}; ++reads) {
+    bytes = BASS_ChannelGetData(handle, block.data(), static_cast<DWORD>(block.size() * sizeof(float)));
+  }
+  EXPECT_EQ(bytes, ~DWORD{0});
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
 }
 
 // The input number of the ALSA PCM `name` in the recording list.

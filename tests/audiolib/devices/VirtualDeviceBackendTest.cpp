@@ -1,7 +1,9 @@
 #include "audiolib/devices/VirtualDeviceBackend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -91,12 +93,20 @@ TEST(VirtualDeviceBackend, ReadsTheListFromAFileWhenTheSettingIsAPath) {
 
 TEST(VirtualDeviceBackend, AnUnreadableFileOrABadListGivesNoDevicesAndSaysWhy) {
   audiofixtures::TempDir folder;
+  // A pipe would block the read until a writer came; a device file like /dev/zero never ends.
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder");
+  std::ofstream(folder / "huge.txt") << std::string(2 << 20, '#');
   const struct {
     std::string setting;
     const char* says;
   } cases[] = {
       {(folder / "missing.txt").string(), "cannot read the device list file"},
       {"output|A|a|bogus", "unknown option 'bogus'"},
+      {(folder / "pipe").string(), "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {(folder / "folder").string(), "is not a regular file"},
+      {(folder / "huge.txt").string(), "is larger than"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
