@@ -14,6 +14,7 @@
 
 #include "AlsaFileDevices.h"
 #include "AudioFixtures.h"
+#include "JackServer.h"
 #include "ToolRunner.h"
 #include "VirtualDeviceList.h"
 #include "audiolib/devices/VirtualDevices.h"
@@ -160,6 +161,43 @@ TEST(ListenTool, PrintsTheKeysTheAlsaCaptureDeviceReads) {
     // it, under AddressSanitizer at times more than the whole file. The keys found are the
     // sequence's end, in order (the virtual-input test above checks that every key is found).
     EXPECT_TRUE(kKeys.ends_with(found)) << run.out;
+  }
+}
+
+// The same on an ALSA capture PCM that runs on a clock, as a sound card does (the jack plugin over a
+// private JACK server, at 48000 Hz where the settings ask for 44100): the tool opens it at a rate it
+// supports and hears every key, in order, at its place in the file.
+TEST(ListenTool, PrintsEveryKeyOfAnAlsaCaptureDeviceThatRunsInRealTime) {
+  if (!audiofixtures::AlsaFileDevices::JackCapturePluginInstalled()) {
+    GTEST_SKIP() << "the ALSA jack plugin (libasound2-plugins) is not installed";
+  }
+  static_assert(kRate == audiofixtures::JackServer::kRate);
+  const audiofixtures::TempDir dir;
+  audiofixtures::JackServer jack;
+  ASSERT_TRUE(jack.Running()) << jack.Log();
+  audiofixtures::AlsaFileDevices alsa(audiofixtures::CaptureClock::kJack);
+  std::vector<float> samples(kRate, 0.0f);  // half a second of stereo silence first
+  const std::vector<float> keys = KeySequence(kRate, 2);
+  samples.insert(samples.end(), keys.begin(), keys.end());
+  audiofixtures::WriteBytes(alsa.CaptureRaw(),
+                            std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
+  const TToolRun run = RunTool(dir.path(), "--settings-dir '" + dir.path().string() + "' listen --input " +
+                                               audiofixtures::AlsaFileDevices::kCaptureDevice +
+                                               " --duration 3 --format csv");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  std::string found;
+  std::vector<double> startsMs;
+  while (std::getline(lines, line)) {
+    found += line[24];
+    startsMs.push_back(std::stod(line.substr(26)));
+  }
+  ASSERT_EQ(found, kKeys) << run.out;
+  for (size_t i = 1; i < startsMs.size(); ++i) {
+    EXPECT_NEAR(startsMs[i] - startsMs[i - 1], kToneMs + kPauseMs, 40) << run.out;
   }
 }
 

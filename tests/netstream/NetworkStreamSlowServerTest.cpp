@@ -3,6 +3,8 @@
 // thread once its stream is gone.
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "LoopbackHttpServer.h"
 #include "NetworkStreamFixture.h"
@@ -43,11 +45,17 @@ TEST_F(NetworkStreamSlowServerTest, AnArtworkServerThatNeverAnswersHoldsUpNoTitl
 
   Open(server_.Url("/v2/"), 1000, 3000);
   stream_->SetDisableTitleSync(true);
-  ASSERT_TRUE(PumpUntil([&] { return Count(NETSTREAM_NOTIFY_TITLE) >= 2 || Has(NETSTREAM_NOTIFY_ERROR); }));
+  // Titles keep changing while the first artwork request waits. (Readiness and the first title
+  // each post a title notice; both may arrive after the first change, so they may say the same.)
+  const auto distinctTitles = [&] {
+    std::set<std::string> titles;
+    for (const Notice& notice : notices_) {
+      if (notice.code == NETSTREAM_NOTIFY_TITLE) titles.insert(notice.title);
+    }
+    return titles.size();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return distinctTitles() >= 2 || Has(NETSTREAM_NOTIFY_ERROR); }));
   ASSERT_FALSE(Has(NETSTREAM_NOTIFY_ERROR)) << stream_->ErrCode();
-  const Notice* first = Find(NETSTREAM_NOTIFY_TITLE);
-  const Notice* next = Find(NETSTREAM_NOTIFY_TITLE, static_cast<size_t>(first - notices_.data()) + 1);
-  EXPECT_NE(first->title, next->title);
   EXPECT_GE(server_.Requests("/v2/playingart"), 1);
   EXPECT_TRUE(stream_->Artwork().empty());
   // Ends the download that still waits for its answer.
