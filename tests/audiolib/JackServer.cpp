@@ -45,9 +45,12 @@ JackServer::JackServer() : name_(UniqueServerName()) {
   ::setenv(kServerVariable, name_.c_str(), 1);
   const std::string log = (folder_ / "jackd.log").string();
   // -t: clients get 5 s instead of 0.5 s to answer the server, as a loaded test machine needs.
-  pid_ = SpawnLogged({"jackd", "--no-realtime", "-t", "5000", "-n", name_, "-d", "dummy", "-r", std::to_string(kRate), "-p",
-                std::to_string(kPeriodFrames)},
-               log);
+  // -S: each cycle runs the clients one after the other in graph order. In JACK2's default
+  // asynchronous mode a client late on a loaded machine can still be writing its ports while the
+  // next one reads them, which tore stereo pairs a period apart (2 runs in 20 of an output test).
+  pid_ = SpawnLogged({"jackd", "--no-realtime", "-S", "-t", "5000", "-n", name_, "-d", "dummy", "-r",
+                      std::to_string(kRate), "-p", std::to_string(kPeriodFrames)},
+                     log);
   if (pid_ < 0) return;
   const pid_t waiter = SpawnLogged({"jack_wait", "-s", name_, "-w", "-t", std::to_string(kStartTimeoutSeconds)}, log);
   if (waiter < 0) return;

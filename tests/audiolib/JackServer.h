@@ -1,7 +1,8 @@
 // A private JACK server for tests (the dummy driver: no hardware, a clock of its own), and a small
 // JACK client that reads what reaches its input ports and plays samples into its output ports.
 //
-// JackServer starts `jackd --no-realtime -d dummy -r RATE -p PERIOD` under a server name of its
+// JackServer starts `jackd --no-realtime -S -d dummy -r RATE -p PERIOD` (synchronous: clients run in
+// graph order, one after the other) under a server name of its
 // own, points JACK_DEFAULT_SERVER at that name (so PortAudio's JACK host API and JackClient find
 // it), waits for it with `jack_wait -w` (bounded) and, when it goes, stops it by its process id
 // (SIGTERM, then SIGKILL after a bounded wait) and restores the variable. A server that does not
