@@ -41,9 +41,9 @@ case $fuzzer in
     ;;
 esac
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DTONESENTRY_FUZZ=ON \
-  -DTONESENTRY_BUILD_TESTS=OFF -DTONESENTRY_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target "${fuzzer}_fuzzer"
+CC=clang CXX=clang++ TONESENTRY_TARGETS="${fuzzer}_fuzzer" bash "$root/scripts/build.sh" "$build_dir" \
+  -DTONESENTRY_FUZZ=ON -DTONESENTRY_BUILD_TESTS=OFF -DTONESENTRY_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$build_dir/fuzz/${fuzzer}_fuzzer" \
   "$work/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
