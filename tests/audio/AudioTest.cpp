@@ -62,7 +62,11 @@ class EngineTest : public testing::Test {
   }
 
   // Moves the clock on by `ms`, letting the devices' feeders and update threads keep up.
-  static void Play(int ms) {
+  // Advances the virtual devices 10 ms at a time. A WASAPI-style output is fed by a thread of its
+  // own that refills its ring once per period of real time, so a test of one plays at the pace of
+  // real time (`realTime`), as a device would pull it; otherwise ten times faster.
+  static void Play(int ms, bool realTime = false) {
+    const auto step = std::chrono::milliseconds(realTime ? 10 : 1);
     for (int t = 0; t < ms; t += 10) {
       for (DWORD device : {kMainOut, kMonitorOut}) {
         BASS_DEVICEINFO info;
@@ -71,7 +75,7 @@ class EngineTest : public testing::Test {
         }
       }
       VirtualDevices::Instance().AdvanceMs(10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(step);
     }
   }
 
@@ -275,7 +279,7 @@ TEST_F(EngineTest, AWasapiStyleOutputPlaysInTheFormatItsEndpointWasOpenedWith) {
   engine_->InitMainOutputs(-1);
   ASSERT_EQ(engine_->GetOutputs()[0].InitResult, 0u) << AudioErrorText(engine_->GetOutputs()[0].InitResult, true);
   engine_->SetVolume(0, 50);
-  Play(600);
+  Play(600, /*realTime=*/true);
   const std::vector<float> recent = taps_.Recent("surround", 8820);  // 200 ms
   ASSERT_EQ(recent.size(), 2u * 8820);
   for (int chan : {0, 1}) {

@@ -64,8 +64,10 @@ class AlsaPlaybackTest : public testing::Test {
     BASS_SetConfig(BASS_CONFIG_BUFFER, oldBufferMs_);
   }
 
-  // Plays the 16-bit stereo WAV `path` on the file device and returns everything ALSA wrote.
-  std::vector<float> PlayThroughAlsa(const std::filesystem::path& path, DWORD deviceRate) {
+  // Plays the 16-bit stereo WAV `path` on the file device and returns everything ALSA wrote, once
+  // at least `expectedSamples` have come through the file device's pipe (or 10 s have passed):
+  // the device keeps playing silence until then, which pushes the sound out of ALSA's buffers.
+  std::vector<float> PlayThroughAlsa(const std::filesystem::path& path, DWORD deviceRate, size_t expectedSamples) {
     device_ = OutputNumbered(AlsaFileDevices::kPlayDevice);
     EXPECT_GT(device_, 0) << "PortAudio lists the ALSA file device";
     if (device_ <= 0) return {};
@@ -76,6 +78,7 @@ class AlsaPlaybackTest : public testing::Test {
     EXPECT_TRUE(WaitFor([&] { return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED; }));
     const auto output = audiolib::Devices::Instance().Output(device_);
     EXPECT_TRUE(WaitFor([&] { return output->BufferedFrames() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return alsa_.PlayedFloats().size() >= expectedSamples; }));
     EXPECT_TRUE(BASS_Free());
     device_ = -1;
     BASS_StreamFree(stream);
@@ -91,7 +94,7 @@ class AlsaPlaybackTest : public testing::Test {
 TEST_F(AlsaPlaybackTest, TheFileDeviceWritesTheChannelsSamplesBitForBit) {
   const std::vector<float> source = NonZeroSixteenBit(2 * 24000);  // 0.5 s of stereo at 48 kHz
   WriteWav(dir_ / "source.wav", source, 48000, 2, 16);
-  const std::vector<float> played = PlayThroughAlsa(dir_ / "source.wav", 48000);
+  const std::vector<float> played = PlayThroughAlsa(dir_ / "source.wav", 48000, source.size());
 
   const auto start = played.begin();  // the fixture keeps what follows the leading silence
   ASSERT_GE(played.end() - start, static_cast<long>(source.size()));
@@ -104,7 +107,7 @@ TEST_F(AlsaPlaybackTest, TheFileDeviceWritesTheChannelsSamplesBitForBit) {
 
 TEST_F(AlsaPlaybackTest, AResampledToneKeepsItsLevel) {
   WriteWav(dir_ / "tone.wav", Sines({1000, 3000}, 0.5, 44100, 22050), 44100, 2, 16);
-  const std::vector<float> played = PlayThroughAlsa(dir_ / "tone.wav", 48000);
+  const std::vector<float> played = PlayThroughAlsa(dir_ / "tone.wav", 48000, 2 * 24000);
   const auto start = std::find_if(played.begin(), played.end(), [](float s) { return s != 0.0f; });
   ASSERT_GE(played.end() - start, 2 * 24000);
   const std::vector<float> steady(start + 2 * 2400, start + 2 * 21600);
