@@ -19,6 +19,7 @@
 #include "app/Unit1.h"
 #include "audiolib/audiolib.h"
 #include "platform/MessageBox.h"
+#include "platform/Thread.h"
 #include "settings/location/SettingsModule.h"
 
 namespace {
@@ -108,5 +109,7 @@ int main(int argc, char** argv) {
     status = BadCommandLine;
   }
   BASS_Free();
+  // Threads given up during the run end in the background; they go before the statics they use.
+  WaitForSelfFreeingThreads(kSelfFreeingThreadsWaitMs);
   return status;
 }

@@ -14,6 +14,7 @@
 #include "cli/ListenCommand.h"
 #include "cli/SelftestCommand.h"
 #include "cli/SettingsCommand.h"
+#include "platform/Thread.h"
 #include "settings/location/SettingsModule.h"
 
 namespace {
@@ -90,5 +91,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
   if (!OutputWritten() && status == 0) status = 1;
+  // Connections given up during the run end in the background; they go before the statics they use.
+  WaitForSelfFreeingThreads(kSelfFreeingThreadsWaitMs);
   return status;
 }

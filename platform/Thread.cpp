@@ -2,11 +2,15 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <system_error>
 
 #include "platform/MainThread.h"
 
 namespace {
+
+// Self-freeing threads started and not yet gone (see WaitForSelfFreeingThreads).
+std::atomic<int> runningSelfFreeing{0};
 
 class TAnonymousThread : public TThread {
 public:
@@ -72,9 +76,14 @@ void TThread::StartCreatedRunning()
 void TThread::LaunchBody()
 {
     std::lock_guard lock(FMutex);
+    const bool selfFreeing = FreeOnTerminate();
+    if (selfFreeing)
+        runningSelfFreeing.fetch_add(1);
     try {
-        FThread = std::thread([this] { RunBody(); });
+        FThread = std::thread([this, selfFreeing] { RunBody(selfFreeing); });
     } catch (const std::system_error& error) {
+        if (selfFreeing)
+            runningSelfFreeing.fetch_sub(1);
         FStartCalled = false;
         throw EThread(std::string("Thread creation error: ") + error.what());
     }
@@ -92,7 +101,7 @@ void TThread::LaunchBodyOrGiveUp()
     }
 }
 
-void TThread::RunBody()
+void TThread::RunBody(bool countedAsSelfFreeing)
 {
     {
         // Wait until LaunchBody has published the thread's id and handle.
@@ -116,9 +125,23 @@ void TThread::RunBody()
         FDone = true;
         FDoneChanged.notify_all();
     }
-    NotifyMainThreadWaiters();
     if (freeSelf)
         delete this;
+    // Last: a program that waited for this count to fall may then destroy what the body used.
+    if (countedAsSelfFreeing)
+        runningSelfFreeing.fetch_sub(1);
+    NotifyMainThreadWaiters();
+}
+
+bool WaitForSelfFreeingThreads(uint32_t timeoutMs)
+{
+    const auto gone = [] { return runningSelfFreeing.load() == 0; };
+    if (IsMainThread())
+        return WaitWhileServingMainThreadFor(gone, timeoutMs, 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!gone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return gone();
 }
 
 void TThread::DoTerminate()

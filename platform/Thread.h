@@ -109,7 +109,7 @@ private:
     void StartCreatedRunning();
     void LaunchBody();
     void LaunchBodyOrGiveUp();
-    void RunBody();
+    void RunBody(bool countedAsSelfFreeing);
     void StopAndWait(bool mayStartSuspended);
     bool IsCurrentThread() const { return FThreadId.load() == std::this_thread::get_id(); }
     bool IsDone() const;
@@ -130,3 +130,13 @@ private:
     bool FDone = false;                  // body and OnTerminate have run
     std::thread FThread;
 };
+
+// Waits up to timeoutMs until every self-freeing thread (FreeOnTerminate when started) has
+// finished and freed itself; returns whether none is left. A program calls it as it ends, before
+// its static objects are destroyed: a thread handed off to free itself in the background may still
+// be using them. On the main thread the wait serves the main-thread queue (such a thread may
+// Synchronize on its way out).
+bool WaitForSelfFreeingThreads(uint32_t timeoutMs);
+// How long the programs and the tests wait so as they end: longer than a woken thread needs to
+// finish, short enough that a thread stuck in a system call does not hold the exit up for long.
+constexpr uint32_t kSelfFreeingThreadsWaitMs = 2000;

@@ -145,6 +145,24 @@ TEST_F(ThreadTest, AnonymousThreadRunsItsProcedureAndFreesItself)
     EXPECT_TRUE(ServeUntil([&] { return ran.load(); }));
 }
 
+// A program's end waits for threads freeing themselves in the background, at most the time given;
+// a thread that Synchronizes on its way out is served meanwhile.
+TEST_F(ThreadTest, TheEndOfAProgramWaitsForSelfFreeingThreadsUpToItsLimit)
+{
+    TEvent release(true, false);
+    std::atomic<bool> synchronized{false};
+    TThread* thread = TThread::CreateAnonymousThread([&] {
+        release.WaitFor(10000);
+        TThread::Synchronize(nullptr, [&] { synchronized = true; });
+    });
+    thread->Start();
+    EXPECT_FALSE(WaitForSelfFreeingThreads(50)) << "the thread still waits to be released";
+    release.SetEvent();
+    EXPECT_TRUE(WaitForSelfFreeingThreads(10000));
+    EXPECT_TRUE(synchronized.load());
+    EXPECT_TRUE(WaitForSelfFreeingThreads(0)) << "none is left";
+}
+
 TEST_F(ThreadTest, SynchronizeFromTheBodyWhileTheMainThreadWaitsForItDoesNotDeadlock)
 {
     int sum = 0;
